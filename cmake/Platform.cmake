@@ -1,0 +1,22 @@
+# Target facts that the build and the tests need: the Java type of a C address and, for a 32-bit
+# build on a kernel that cannot run 32-bit programs, the user-mode emulator that runs them.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QEV_JAVA_ADDRESS_TYPE long)
+else()
+  set(QEV_JAVA_ADDRESS_TYPE int)
+endif()
+
+set(QEV_RUN_PREFIX "")
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  try_run(_qev_run_rc _qev_compile_ok
+    SOURCES "${CMAKE_CURRENT_LIST_DIR}/probe.c"
+    NO_CACHE)
+  if(NOT _qev_compile_ok)
+    message(FATAL_ERROR "cannot build 32-bit programs: install g++-multilib")
+  endif()
+  if(NOT _qev_run_rc EQUAL 0)
+    find_program(QEV_QEMU_I386 qemu-i386 REQUIRED)
+    set(QEV_RUN_PREFIX "${QEV_QEMU_I386}")
+    message(STATUS "this kernel cannot run 32-bit programs; tests run under ${QEV_QEMU_I386}")
+  endif()
+endif()

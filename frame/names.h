@@ -1,0 +1,43 @@
+// Names the library shares with the Java side: the JNI export-name macro, class names, field names
+// and signatures. Every other file takes them from here, so no name is typed twice.
+#ifndef J2CA_FRAME_NAMES_H_
+#define J2CA_FRAME_NAMES_H_
+
+#include "qevtjs20.h"
+
+// Export name of a JNI native of a class in the package. Class and method tokens carry the JNI
+// escapes ("_1" for "_") themselves.
+#define J2CA_NATIVE(Class, method) Java_com_zelmo_qev_nuv_j2cppaccess_##Class##_##method
+
+// Opens the definition of an exported native or QEVDJ entry point.
+#define J2CA_EXPORT extern "C" JNIEXPORT
+
+namespace j2ca::frame {
+
+#define J2CA_PACKAGE "com/zelmo/qev/nuv/j2cppaccess/"
+
+inline constexpr char kNullConstructorClass[] = J2CA_PACKAGE "__NullConstructor_";
+inline constexpr char kConvertClass[] = J2CA_PACKAGE "QEVJConvert";
+inline constexpr char kPcharClass[] = J2CA_PACKAGE "PCHAR";
+inline constexpr char kPscharClass[] = J2CA_PACKAGE "PSCHAR";
+inline constexpr char kPucharClass[] = J2CA_PACKAGE "PUCHAR";
+inline constexpr char kPwcharClass[] = J2CA_PACKAGE "PWCHAR";
+
+inline constexpr char kProxyCtorName[] = "<init>";
+inline constexpr char kProxyCtorSig[] = "(L" J2CA_PACKAGE "__NullConstructor_;)V";
+inline constexpr char kNoArgCtorSig[] = "()V";
+
+inline constexpr char kHandleField[] = "handle";
+inline constexpr char kOpaqueField[] = "opaque";
+inline constexpr char kAddressSig[] = QEVDJ_ADDRESS_SIG;
+inline constexpr char kOwnsField[] = "delete_c_object";
+inline constexpr char kBooleanSig[] = "Z";
+inline constexpr char kStringSizeField[] = "stringSize";
+inline constexpr char kIntSig[] = "I";
+inline constexpr char kValueField[] = "value";
+
+static_assert(sizeof(QEVDJAddress) == sizeof(void *), "the address type must be as wide as a pointer");
+
+}  // namespace j2ca::frame
+
+#endif  // J2CA_FRAME_NAMES_H_

@@ -1,0 +1,26 @@
+// The one helper through which the library raises Java exceptions of its own.
+#include "throw.h"
+
+namespace j2ca::frame {
+namespace {
+const char *ClassName(JavaError error) noexcept {
+  switch (error) {
+    case JavaError::kNullPointer: return "java/lang/NullPointerException";
+    case JavaError::kOutOfMemory: return "java/lang/OutOfMemoryError";
+    case JavaError::kIndexOutOfBounds: return "java/lang/IndexOutOfBoundsException";
+    case JavaError::kNegativeArraySize: return "java/lang/NegativeArraySizeException";
+    case JavaError::kInternal: return "java/lang/InternalError";
+  }
+  return "java/lang/InternalError";
+}
+}  // namespace
+
+void ThrowJava(JNIEnv *env, JavaError error, const char *message) noexcept {
+  if (env->ExceptionCheck()) return;
+  jclass cls = env->FindClass(ClassName(error));
+  if (cls == nullptr) return;  // FindClass left its own error pending
+  env->ThrowNew(cls, message);
+  env->DeleteLocalRef(cls);
+}
+
+}  // namespace j2ca::frame

@@ -1,0 +1,18 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+/** Support class for generated finalization code; holds the floating-point fix. */
+public final class __Finalizer_ {
+    static {
+        NativeLibrary.load();
+    }
+
+    private __Finalizer_() {
+    }
+
+    /**
+     * Masks the floating-point underflow exception of the calling thread.
+     *
+     * @return the control word in effect before the call
+     */
+    public static native int fixFloat();
+}

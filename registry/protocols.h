@@ -1,0 +1,60 @@
+// The wrapper creation and release protocols that every wrapper family follows, and the capacity
+// record of the cells they make. Wrappers call these; none restates the steps.
+#ifndef J2CA_REGISTRY_PROTOCOLS_H_
+#define J2CA_REGISTRY_PROTOCOLS_H_
+
+#include <jni.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "frame/alloc.h"
+
+namespace j2ca::registry {
+
+// Step 1 of creation: the ID of the wrapper's handle field, or null with NoSuchFieldError pending.
+jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept;
+
+// Throws OutOfMemoryError naming the size of the cell that could not be allocated.
+void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
+
+// Last steps of creation: makes a global reference to self, enters (reference, cell) in the registry,
+// records the cell's capacity and stores the cell's address in handle. On success the cell belongs to
+// the wrapper. On failure (exception pending) the cell is freed, nothing is entered and handle keeps
+// its value. When the registry refuses the pair because the address is already entered, the global
+// reference is deleted and the cell still goes to the wrapper.
+void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept;
+
+// The creation protocol: finds handle, allocates `bytes`, lets fill(void*) write the first contents,
+// then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is entered and handle
+// stays as it was.
+template <typename Fill>
+void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
+  jfieldID handle = HandleFieldOf(env, self);
+  if (handle == nullptr) return;
+  frame::CellPtr cell(frame::AllocCell(bytes));
+  if (!cell) {
+    ThrowCellOutOfMemory(env, bytes);
+    return;
+  }
+  std::forward<Fill>(fill)(cell.get());
+  PublishCell(env, self, handle, std::move(cell), bytes);
+}
+
+enum class ReleaseMode {
+  kFinalizer,  // reads delete_c_object even when handle is 0
+  kDeletep,    // stops after the registry step when handle is 0
+};
+
+// The release protocol: removes the registry entry for the wrapper's address when it names this
+// very object and deletes its global reference; frees the cell when delete_c_object is exactly true,
+// and then clears delete_c_object so that no later release frees it again. handle keeps its value.
+void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
+
+// The capacity in bytes of a live cell that the protocols allocated. False for any other address
+// (storage the library does not own, such as a C++ string behind a proxy).
+bool KnownCapacity(const void *cell, std::size_t *bytes) noexcept;
+
+}  // namespace j2ca::registry
+
+#endif  // J2CA_REGISTRY_PROTOCOLS_H_

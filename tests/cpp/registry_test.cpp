@@ -1,0 +1,154 @@
+// The object registry through its exports, without a JVM: the registry stores references as given
+// and never dereferences them, so distinct fake reference values stand in for Java objects.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "qevtjs20.h"
+#include "registry/registry.h"
+
+namespace {
+
+jobject Ref(std::uintptr_t n) { return reinterpret_cast<jobject>(n * 16 + 0x1000); }
+const void *Addr(std::uintptr_t n) { return reinterpret_cast<const void *>(n); }
+
+// Each test uses its own address range, so tests do not see each other's entries.
+struct Step {
+  enum Op { kEnter, kRemove, kExpect } op;
+  std::uintptr_t address;
+  std::uintptr_t ref;  // for kEnter: the reference; for kExpect: the expected one (0 = none)
+};
+
+struct Case {
+  const char *name;
+  std::vector<Step> steps;
+};
+
+class RegistryTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RegistryTable, Behaves) {
+  for (const Step &s : GetParam().steps) {
+    switch (s.op) {
+      case Step::kEnter: QEVDJEnterObjectPair(Ref(s.ref), Addr(s.address)); break;
+      case Step::kRemove: QEVDJRemoveEntry(Addr(s.address)); break;
+      case Step::kExpect:
+        EXPECT_EQ(QEVDJGetJavaObject(Addr(s.address)), s.ref ? Ref(s.ref) : nullptr) << "address " << s.address;
+        break;
+    }
+  }
+  // Leave nothing behind for the other cases.
+  for (const Step &s : GetParam().steps) QEVDJRemoveEntry(Addr(s.address));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryTable,
+    ::testing::Values(
+        Case{"unknown_address_is_null", {{Step::kExpect, 0x5000, 0}}},
+        Case{"enter_then_find_returns_same_reference", {{Step::kEnter, 0x5100, 1}, {Step::kExpect, 0x5100, 1}}},
+        Case{"duplicate_keeps_first", {{Step::kEnter, 0x5200, 1}, {Step::kEnter, 0x5200, 2}, {Step::kExpect, 0x5200, 1}}},
+        Case{"remove_twice_is_noop",
+             {{Step::kEnter, 0x5300, 3}, {Step::kRemove, 0x5300, 0}, {Step::kRemove, 0x5300, 0},
+              {Step::kExpect, 0x5300, 0}}},
+        Case{"address_zero_is_a_key",
+             {{Step::kEnter, 0, 4}, {Step::kExpect, 0, 4}, {Step::kRemove, 0, 0}, {Step::kExpect, 0, 0}}},
+        Case{"entries_are_independent",
+             {{Step::kEnter, 0x5400, 5}, {Step::kEnter, 0x5408, 6}, {Step::kRemove, 0x5400, 0},
+              {Step::kExpect, 0x5400, 0}, {Step::kExpect, 0x5408, 6}}},
+        Case{"re_enter_after_remove",
+             {{Step::kEnter, 0x5500, 7}, {Step::kRemove, 0x5500, 0}, {Step::kEnter, 0x5500, 8},
+              {Step::kExpect, 0x5500, 8}}},
+        Case{"full_width_key",
+             {{Step::kEnter, UINTPTR_MAX - 15, 9}, {Step::kExpect, UINTPTR_MAX - 15, 9},
+              {Step::kExpect, (UINTPTR_MAX - 15) & 0xFFFFFFFFu, (sizeof(void *) == 4) ? 9u : 0u}}}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(Registry, InternalEnterReportsRefusal) {
+  using j2ca::registry::EnterOutcome;
+  EXPECT_EQ(j2ca::registry::Enter(Ref(1), 0x6000), EnterOutcome::kEntered);
+  EXPECT_EQ(j2ca::registry::Enter(Ref(2), 0x6000), EnterOutcome::kRefused);
+  EXPECT_EQ(j2ca::registry::Find(0x6000), Ref(1));
+  EXPECT_TRUE(j2ca::registry::Remove(0x6000));
+  EXPECT_FALSE(j2ca::registry::Remove(0x6000));
+}
+
+// Several threads enter, find and remove random addresses of their own and of shared ranges; each
+// thread checks its private addresses against a model, and the shared ones are checked for
+// consistency (a found reference is always one that some thread entered for that address).
+TEST(Registry, ThreadsAgreeWithModel) {
+  constexpr int kThreads = 4;
+  constexpr int kOps = 20000;
+  constexpr std::uintptr_t kBase = 0x100000;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      std::mt19937 rng(1234 + t);
+      std::map<std::uintptr_t, std::uintptr_t> model;
+      for (int i = 0; i < kOps; ++i) {
+        // Private: addresses t*1000 .. t*1000+63; the reference encodes the address.
+        std::uintptr_t a = kBase + t * 1000 + rng() % 64;
+        std::uintptr_t shared = kBase + 100000 + rng() % 16;
+        switch (rng() % 3) {
+          case 0:
+            QEVDJEnterObjectPair(Ref(a * 8 + i % 7), Addr(a));
+            model.emplace(a, a * 8 + i % 7);
+            QEVDJEnterObjectPair(Ref(shared), Addr(shared));
+            break;
+          case 1: {
+            auto it = model.find(a);
+            jobject expect = it == model.end() ? nullptr : Ref(it->second);
+            if (QEVDJGetJavaObject(Addr(a)) != expect) failures++;
+            jobject s = QEVDJGetJavaObject(Addr(shared));
+            if (s != nullptr && s != Ref(shared)) failures++;
+            break;
+          }
+          default:
+            QEVDJRemoveEntry(Addr(a));
+            model.erase(a);
+            QEVDJRemoveEntry(Addr(shared));
+        }
+      }
+      for (auto &[a, r] : model) {
+        if (QEVDJGetJavaObject(Addr(a)) != Ref(r)) failures++;
+        QEVDJRemoveEntry(Addr(a));
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (std::uintptr_t s = 0; s < 16; ++s) QEVDJRemoveEntry(Addr(kBase + 100000 + s));
+}
+
+TEST(Registry, LockIsRecursiveAndExcludesOtherThreads) {
+  using namespace std::chrono;
+  std::optional<j2ca::registry::ScopedLock> outer;
+  outer.emplace();
+  ASSERT_TRUE(outer->ok());
+  {
+    j2ca::registry::ScopedLock inner;  // re-entered by the holder
+    EXPECT_TRUE(inner.ok());
+    QEVDJEnterObjectPair(Ref(1), Addr(0x7000));  // registry calls proceed on the holding thread
+    EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7000)), Ref(1));
+  }
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    QEVDJRemoveEntry(Addr(0x7000));  // waits for the lock
+    done = true;
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_FALSE(done.load()) << "another thread got the registry while it was held";
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7000)), Ref(1));
+  outer.reset();
+  other.join();
+  EXPECT_TRUE(done.load());
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Reading and writing a wrapper's cell through its handle, and the conversions between a Java value
+// and a cell value. Shared by the numeric and the character wrappers.
+#ifndef J2CA_WRAPPERS_CELL_ACCESS_H_
+#define J2CA_WRAPPERS_CELL_ACCESS_H_
+
+#include <jni.h>
+
+#include <cstring>
+
+#include "frame/handle.h"
+#include "qevtjs20.h"
+
+namespace j2ca::wrappers {
+
+// Java value -> cell value: integers keep their low bits, floating-point values keep every bit.
+template <typename C, typename J>
+inline C ToCell(J value) noexcept {
+  return static_cast<C>(value);
+}
+
+// Cell value -> Java value: signed types sign-extend, unsigned types zero-extend; an unsigned value
+// as wide as the Java type comes back as its bit pattern.
+template <typename J, typename C>
+inline J FromCell(C value) noexcept {
+  return static_cast<J>(value);
+}
+
+// The cell of the wrapper `self`, or null when its handle is 0.
+template <typename C>
+inline C *CellOf(JNIEnv *env, jobject self) noexcept {
+  return frame::HandleToPtr<C>(QEVDJgetHandle(env, self));
+}
+
+// Stores a value with a byte copy, so floating-point values (NaN payloads included) are never loaded
+// into a floating-point register on the way.
+template <typename C>
+inline void StoreCell(void *cell, C value) noexcept {
+  std::memcpy(cell, &value, sizeof value);
+}
+
+template <typename C>
+inline C LoadCell(const void *cell) noexcept {
+  C value;
+  std::memcpy(&value, cell, sizeof value);
+  return value;
+}
+
+}  // namespace j2ca::wrappers
+
+#endif  // J2CA_WRAPPERS_CELL_ACCESS_H_

@@ -1,0 +1,60 @@
+// Natives of the numeric wrappers PINT ... PULONG and RINT ... RULONG. One template per C cell type
+// holds the behaviour; the row list stamps the exports of both classes of each row.
+#include "frame/names.h"
+#include "registry/protocols.h"
+#include "wrappers/cell_access.h"
+#include "wrappers/numeric_rows.h"
+
+namespace j2ca::wrappers {
+namespace {
+
+template <typename C, typename J>
+struct NumericCell {
+  static void Init(JNIEnv *env, jobject self) noexcept {
+    registry::CreateCell(env, self, sizeof(C), [](void *cell) { StoreCell<C>(cell, C{}); });
+  }
+  static void InitWith(JNIEnv *env, jobject self, J value) noexcept {
+    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToCell<C>(value)); });
+  }
+  // A wrapper whose handle is 0 reads 0 and stores nothing.
+  static J Get(JNIEnv *env, jobject self) noexcept {
+    const C *cell = CellOf<C>(env, self);
+    return cell != nullptr ? FromCell<J>(LoadCell<C>(cell)) : J{};
+  }
+  static void Set(JNIEnv *env, jobject self, J value) noexcept {
+    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToCell<C>(value));
+  }
+  static void Finalize(JNIEnv *env, jobject self) noexcept {
+    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
+  }
+};
+
+}  // namespace
+}  // namespace j2ca::wrappers
+
+#define J2CA_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                   \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {  \
+    j2ca::wrappers::NumericCell<C, J>::Init(env, self);                                                 \
+  }                                                                                                     \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self,     \
+                                                                         J value) noexcept {            \
+    j2ca::wrappers::NumericCell<C, J>::InitWith(env, self, value);                                      \
+  }                                                                                                     \
+  J2CA_EXPORT J JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) noexcept {               \
+    return j2ca::wrappers::NumericCell<C, J>::Get(env, self);                                           \
+  }                                                                                                     \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) noexcept {   \
+    j2ca::wrappers::NumericCell<C, J>::Set(env, self, value);                                           \
+  }                                                                                                     \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {         \
+    j2ca::wrappers::NumericCell<C, J>::Finalize(env, self);                                             \
+  }
+
+#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter)         \
+  J2CA_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)          \
+  J2CA_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
+
+J2CA_NUMERIC_ROWS(J2CA_STAMP_NUMERIC_ROW)
+
+#undef J2CA_STAMP_NUMERIC_ROW
+#undef J2CA_STAMP_NUMERIC_CLASS
