@@ -33,3 +33,23 @@ function(qev_generate_numeric_classes out_var)
   endforeach()
   set(${out_var} "${generated}" PARENT_SCOPE)
 endfunction()
+
+# Byte-string wrappers: class token, C element type.
+set(QEV_BYTE_STRING_ROWS
+  "PCHAR|char"
+  "PUCHAR|unsigned char"
+  "PSCHAR|signed char")
+
+# qev_generate_byte_string_classes(<out-var>): one class per byte-string row.
+function(qev_generate_byte_string_classes out_var)
+  set(generated "")
+  foreach(row IN LISTS QEV_BYTE_STRING_ROWS)
+    string(REPLACE "|" ";" cols "${row}")
+    list(GET cols 0 CLASS)
+    list(GET cols 1 CTYPE)
+    set(out "${QEV_JAVA_GEN_DIR}/${QEV_JAVA_PKG_DIR}/${CLASS}.java")
+    configure_file("${CMAKE_SOURCE_DIR}/java/templates/ByteStringWrapper.java.in" "${out}" @ONLY)
+    list(APPEND generated "${out}")
+  endforeach()
+  set(${out_var} "${generated}" PARENT_SCOPE)
+endfunction()

@@ -36,6 +36,33 @@ inline constexpr char kStringSizeField[] = "stringSize";
 inline constexpr char kIntSig[] = "I";
 inline constexpr char kValueField[] = "value";
 
+// Value classes: one C value in the field `value`, built through a one-argument constructor whose
+// argument has the field's signature.
+inline constexpr char kUcharClass[] = J2CA_PACKAGE "UCHAR";
+inline constexpr char kWcharClass[] = J2CA_PACKAGE "WCHAR";
+inline constexpr char kScharClass[] = J2CA_PACKAGE "SCHAR";
+inline constexpr char kUshortClass[] = J2CA_PACKAGE "USHORT";
+inline constexpr char kUintClass[] = J2CA_PACKAGE "UINT";
+inline constexpr char kUlongClass[] = J2CA_PACKAGE "ULONG";
+inline constexpr char kCtorName[] = "<init>";
+inline constexpr char kCharSig[] = "C";
+inline constexpr char kByteSig[] = "B";
+inline constexpr char kLongSig[] = "J";
+inline constexpr char kCharCtorSig[] = "(C)V";
+inline constexpr char kByteCtorSig[] = "(B)V";
+inline constexpr char kIntCtorSig[] = "(I)V";
+inline constexpr char kLongCtorSig[] = "(J)V";
+
+// The methods of the converter class (kConvertClass) that the character conversion rules call.
+inline constexpr char kGetCharEncMethod[] = "getCharEnc";
+inline constexpr char kGetCharEncSig[] = "(C)B";
+inline constexpr char kGetWideCharEncMethod[] = "getWideCharEnc";
+inline constexpr char kGetWideCharEncSig[] = "(C)[B";
+inline constexpr char kReturnCharMethod[] = "returnChar";
+inline constexpr char kReturnCharSig[] = "([B)C";
+inline constexpr char kReturnWCharMethod[] = "returnWChar";
+inline constexpr char kReturnWCharSig[] = "([B)C";
+
 static_assert(sizeof(QEVDJAddress) == sizeof(void *), "the address type must be as wide as a pointer");
 
 }  // namespace j2ca::frame

@@ -94,6 +94,94 @@ QEVDJ_API void JNICALL QEVDJsetDouble(JNIEnv *env, jobject obj, jdouble value) Q
 QEVDJ_API jbyte JNICALL QEVDJgetByte(JNIEnv *env, jobject obj) QEVDJ_NOEXCEPT;
 QEVDJ_API void JNICALL QEVDJsetByte(JNIEnv *env, jobject obj, jbyte value) QEVDJ_NOEXCEPT;
 
+/* ---- Character conversion bridge. These work on the char field `value` of any object (UCHAR,
+ * WCHAR or a class that declares or inherits `value` of type char). Which byte stands for a Java
+ * character is decided by the Java class QEVJConvert, of which each call makes its own instance;
+ * which 16-bit wide character stands for a multibyte form is decided by the C library in the
+ * process's current locale (the library never sets the locale). A wide character is one 16-bit unit;
+ * multibyte forms longer than two bytes have no 16-bit wide character here. A null object yields 0
+ * with nothing pending; a missing field, or a converter that cannot be made or that throws, yields 0
+ * with the Java exception left pending. ---- */
+
+/* The narrow character (one byte) that QEVJConvert.getCharEnc gives for the object's character,
+ * which is handed over whole (all 16 bits). */
+QEVDJ_API char JNICALL QEVDJgetChar(JNIEnv *env, jobject obj) QEVDJ_NOEXCEPT;
+
+/* The wide character of the object's character: the C library's 16-bit wide character for the
+ * multibyte form that QEVJConvert.getWideCharEnc gives (of which at most the first two bytes are
+ * examined), or 0 when those bytes do not form one complete character. */
+QEVDJ_API jchar JNICALL QEVDJgetWChar(JNIEnv *env, jobject obj) QEVDJ_NOEXCEPT;
+
+/* Stores the 16 bits of value into the object's character unchanged. Makes no converter. */
+QEVDJ_API void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) QEVDJ_NOEXCEPT;
+
+/* ---- Array accessors: copy between a C buffer and the first n elements of a Java array of value
+ * objects (UCHAR, WCHAR, SCHAR, USHORT, UINT, ULONG, or subclasses). A getter reads element i's
+ * field `value` into buffer[i]; a setter stores a new value object made from buffer[i] at index i.
+ * Elements from n on are not touched on either side; n <= 0 or a null array copies nothing.
+ *
+ * Values from Java keep their low bits (an int of -1 in a USHORT gives 65535); values to Java are
+ * widened without sign, except the signed char, which keeps its sign. unsigned long is the
+ * platform's: on a target with a 64-bit long the Java long's bit pattern is copied whole.
+ *
+ * Each element's local references are deleted when the element is done, so n is not limited by
+ * the local reference capacity. The copy stops at the first element whose Java call raises an
+ * exception (an index beyond the array, an element the array cannot hold, a missing field, a
+ * converter that throws) and returns with the exception pending; the elements before it are
+ * copied, the rest are left as they were. A null element reads as 0. ---- */
+
+/* unsigned char <-> UCHAR (char field): the character's low 8 bits / zero-extended. */
+QEVDJ_API void JNICALL QEVDJgetUCharArray(JNIEnv *env, jobjectArray array, jint n,
+                                          unsigned char *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetUCharArray(JNIEnv *env, jobjectArray array, jint n,
+                                          const unsigned char *buffer) QEVDJ_NOEXCEPT;
+
+/* 16-bit wide character <-> WCHAR (char field): unchanged. */
+QEVDJ_API void JNICALL QEVDJgetWCharArray(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetWCharArray(JNIEnv *env, jobjectArray array, jint n,
+                                          const jchar *buffer) QEVDJ_NOEXCEPT;
+
+/* signed char <-> SCHAR (byte field): unchanged, sign kept. */
+QEVDJ_API void JNICALL QEVDJgetSCharArray(JNIEnv *env, jobjectArray array, jint n,
+                                          signed char *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetSCharArray(JNIEnv *env, jobjectArray array, jint n,
+                                          const signed char *buffer) QEVDJ_NOEXCEPT;
+
+/* unsigned short <-> USHORT (int field): the int's low 16 bits / 0 to 65535. */
+QEVDJ_API void JNICALL QEVDJgetUShortArray(JNIEnv *env, jobjectArray array, jint n,
+                                           unsigned short *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetUShortArray(JNIEnv *env, jobjectArray array, jint n,
+                                           const unsigned short *buffer) QEVDJ_NOEXCEPT;
+
+/* unsigned int <-> UINT (long field): the long's low 32 bits / 0 to 4294967295. */
+QEVDJ_API void JNICALL QEVDJgetUIntArray(JNIEnv *env, jobjectArray array, jint n,
+                                         unsigned int *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetUIntArray(JNIEnv *env, jobjectArray array, jint n,
+                                         const unsigned int *buffer) QEVDJ_NOEXCEPT;
+
+/* unsigned long <-> ULONG (long field): with a 32-bit long as UINT; with a 64-bit long every bit. */
+QEVDJ_API void JNICALL QEVDJgetULongArray(JNIEnv *env, jobjectArray array, jint n,
+                                          unsigned long *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetULongArray(JNIEnv *env, jobjectArray array, jint n,
+                                          const unsigned long *buffer) QEVDJ_NOEXCEPT;
+
+/* Converting copies through one QEVJConvert made per call (even for n <= 0).
+ * getUCharArray1_1: each character becomes the byte that getCharEnc gives for it.
+ * setUCharArray1_1: each byte becomes a UCHAR holding the character that returnChar gives for it.
+ * getWCharArray1_1: each character becomes the wide character of the form that getWideCharEnc
+ *   gives for it, as QEVDJgetWChar does; 0 for an element whose bytes do not form one character.
+ * setWCharArray1_1: each wide character's multibyte form in the current locale, as a byte pair
+ *   (second byte 0 for a one-byte form, {0, 0} when it has none), becomes a WCHAR holding the
+ *   character that returnWChar gives for it. */
+QEVDJ_API void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                             unsigned char *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                             const unsigned char *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                             jchar *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                             const jchar *buffer) QEVDJ_NOEXCEPT;
+
 QEVDJ_END_DECLS
 
 #endif /* QEVTJS20_H_ */

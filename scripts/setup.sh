@@ -8,11 +8,11 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
-  apt_updated=0
+
 fi
 
 for p in build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386 \
-         googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox; do
+         googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 

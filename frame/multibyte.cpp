@@ -1,0 +1,110 @@
+// Locale multibyte text <-> 16-bit units, through the C library's restartable conversions.
+#include "multibyte.h"
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+// A wide character must be an ISO 10646 code point wide enough for every one of them, so that a
+// surrogate pair can be computed from it and joined back into it.
+#ifndef __STDC_ISO_10646__
+#error "wide characters of the C library must be ISO 10646 code points"
+#endif
+static_assert(WCHAR_MAX >= 0x10FFFF, "wide characters of the C library must hold every code point");
+
+namespace j2ca::frame {
+namespace {
+
+constexpr std::uint32_t kLastBmp = 0xFFFF;
+constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
+constexpr std::uint32_t kFirstSupplementary = 0x10000;
+constexpr std::uint16_t kHighFirst = 0xD800;
+constexpr std::uint16_t kHighLast = 0xDBFF;
+constexpr std::uint16_t kLowFirst = 0xDC00;
+constexpr std::uint16_t kLowLast = 0xDFFF;
+
+// mbrtowc and wcrtomb report failure with these two results.
+constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+bool IsHigh(std::uint16_t unit) noexcept { return unit >= kHighFirst && unit <= kHighLast; }
+bool IsLow(std::uint16_t unit) noexcept { return unit >= kLowFirst && unit <= kLowLast; }
+
+// The bytes that return `state` to the initial shift state, written to `out` (at least MB_LEN_MAX
+// bytes). 0 for a stateless encoding or a state that is initial already.
+std::size_t ResetLength(const std::mbstate_t &state, char *out) noexcept {
+  if (std::mbsinit(&state) != 0) return 0;
+  std::mbstate_t probe = state;
+  const std::size_t written = std::wcrtomb(out, L'\0', &probe);  // the reset sequence, then a zero byte
+  return written == kInvalid || written == 0 ? 0 : written - 1;
+}
+
+}  // namespace
+
+std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
+                             std::size_t byte_count) noexcept {
+  const void *zero = std::memchr(bytes, 0, byte_count);
+  const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - bytes) : byte_count;
+  std::mbstate_t state{};
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in < end) {
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, bytes + in, end - in, &state);
+    // An undecodable or truncated sequence ends the text; so does a decoded zero character, which
+    // cannot come from the non-zero bytes before `end` in any real encoding.
+    if (used == kInvalid || used == kIncomplete || used == 0) break;
+    const auto code_point = static_cast<std::uint32_t>(wide);
+    if (code_point > kLastBmp) {
+      if (code_point > kLastCodePoint || unit_limit - out < 2) break;
+      const std::uint32_t offset = code_point - kFirstSupplementary;
+      units[out++] = static_cast<std::uint16_t>(kHighFirst + (offset >> 10));
+      units[out++] = static_cast<std::uint16_t>(kLowFirst + (offset & 0x3FF));
+    } else {
+      if (out == unit_limit) break;
+      units[out++] = static_cast<std::uint16_t>(code_point);
+    }
+    in += used;
+  }
+  if (out < unit_limit) units[out] = 0;
+  return out;
+}
+
+std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units,
+                             std::size_t unit_count) noexcept {
+  std::mbstate_t state{};
+  char form[MB_LEN_MAX];
+  char reset[MB_LEN_MAX];
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in < unit_count && units[in] != 0) {
+    std::uint32_t code_point = units[in];
+    std::size_t taken = 1;
+    if (IsHigh(units[in]) && in + 1 < unit_count && IsLow(units[in + 1])) {
+      code_point = kFirstSupplementary + ((code_point - kHighFirst) << 10) + (units[in + 1] - kLowFirst);
+      taken = 2;
+    }
+    std::mbstate_t next = state;
+    const std::size_t length = std::wcrtomb(form, static_cast<wchar_t>(code_point), &next);
+    if (length == kInvalid) break;
+    // Room for the character and for the way back to the initial shift state after it.
+    if (length + ResetLength(next, reset) > byte_limit - out) break;
+    std::memcpy(bytes + out, form, length);
+    out += length;
+    in += taken;
+    state = next;
+  }
+  const std::size_t reset_length = ResetLength(state, reset);
+  std::memcpy(bytes + out, reset, reset_length);  // fits: reserved with the last character
+  out += reset_length;
+  if (out < byte_limit) bytes[out] = '\0';
+  return out;
+}
+
+std::size_t UnitLength(const std::uint16_t *units) noexcept {
+  std::size_t length = 0;
+  while (units[length] != 0) ++length;
+  return length;
+}
+
+}  // namespace j2ca::frame

@@ -1,0 +1,37 @@
+// Conversions between multibyte text in the current C locale and strings of 16-bit units (the width
+// of a Java char). The C library's wide character is 32 bits here, so each character goes through it
+// and a code point above U+FFFF becomes a surrogate pair, joined again on the way back.
+#ifndef J2CA_FRAME_MULTIBYTE_H_
+#define J2CA_FRAME_MULTIBYTE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace j2ca::frame {
+
+// Decodes the bytes [bytes, bytes + byte_count), stopping early at the first zero byte, into at most
+// unit_limit units. Decoding stops at the first sequence the locale cannot decode, at a sequence cut
+// off by the end of the input, and before a character whose units would not all fit (a surrogate
+// pair is written whole or not at all). When fewer than unit_limit units were written, the unit after
+// them is set to zero. Returns the number of units written, not counting that zero.
+// Uses mbrtowc with a state of its own, so concurrent calls do not interfere.
+std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
+                             std::size_t byte_count) noexcept;
+
+// Encodes the units [units, units + unit_count), stopping early at the first zero unit, into at most
+// byte_limit bytes; a surrogate pair is joined into one character first. Encoding stops at the first
+// unit the locale cannot encode (a lone surrogate included) and before a character whose form would
+// not fit: no character is ever written in part. For a locale with shift states, the form of each
+// character is written only when the sequence back to the initial state fits after it, and that
+// sequence ends the output. When fewer than byte_limit bytes were written, the byte after them is set
+// to zero. Returns the number of bytes written, not counting that zero. Uses wcrtomb with a state of
+// its own.
+std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units,
+                             std::size_t unit_count) noexcept;
+
+// The number of units before the first zero unit.
+std::size_t UnitLength(const std::uint16_t *units) noexcept;
+
+}  // namespace j2ca::frame
+
+#endif  // J2CA_FRAME_MULTIBYTE_H_

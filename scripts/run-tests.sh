@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds and runs every test on both targets (x86_64, i386) and under the sanitizer preset.
+# Installs what is missing first (run as root on Debian). Usage: scripts/run-tests.sh [preset...]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh || { echo "setup failed"; exit 1; }
+
+presets=("$@")
+((${#presets[@]})) || presets=(x86_64 i386 asan)
+
+total_passed=0
+total_failed=0
+failed_presets=()
+for preset in "${presets[@]}"; do
+  echo "=== preset ${preset}: configure and build"
+  if ! cmake --preset "${preset}" >"build-${preset}.log" 2>&1 || ! cmake --build --preset "${preset}" >>"build-${preset}.log" 2>&1; then
+    tail -n 60 "build-${preset}.log"
+    echo "=== preset ${preset}: BUILD FAILED"
+    failed_presets+=("${preset}(build)")
+    total_failed=$((total_failed + 1))
+    continue
+  fi
+  rm -f "build-${preset}.log"
+  echo "=== preset ${preset}: test"
+  log=$(mktemp)
+  ctest --preset "${preset}" 2>&1 | tee "${log}"
+  rc=${PIPESTATUS[0]}
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "${log}" | tail -n 1)
+  rm -f "${log}"
+  if [[ ${summary} =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=${BASH_REMATCH[1]}
+    total=${BASH_REMATCH[2]}
+    total_passed=$((total_passed + total - failed))
+    total_failed=$((total_failed + failed))
+  else
+    total_failed=$((total_failed + 1))
+  fi
+  ((rc == 0)) || failed_presets+=("${preset}")
+done
+
+echo
+echo "=== presets run: ${presets[*]}"
+((${#failed_presets[@]})) && echo "=== failing: ${failed_presets[*]}"
+echo "${total_passed} passed, ${total_failed} failed"
+((${#failed_presets[@]} == 0))

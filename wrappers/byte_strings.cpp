@@ -1,0 +1,51 @@
+// Natives of the byte-string wrappers PCHAR, PUCHAR and PSCHAR: a zero-terminated byte string in a
+// buffer of bytes. Java strings cross as JNI modified UTF-8 and byte arrays byte for byte, with no
+// locale conversion: C++ code sees exactly the bytes Java passed.
+#include <cstring>
+
+#include "wrappers/byte_string_rows.h"
+#include "wrappers/string_cell.h"
+
+namespace j2ca::wrappers {
+namespace {
+
+template <typename C>
+struct ByteText {
+  static_assert(sizeof(C) == 1, "a byte string holds one-byte elements");
+  using Unit = C;
+  static constexpr char kUnitName[] = "bytes";
+
+  // The modified UTF-8 form goes in unchanged. It has no zero byte (U+0000 is C0 80), so the
+  // string reads back whole.
+  static void FromUtf8(C *buffer, std::size_t, const char *utf, std::size_t length) noexcept {
+    std::memcpy(buffer, utf, length);
+  }
+
+  // The rule of strncpy bounded by the array's length: the bytes before the first zero byte.
+  static void FromBytes(C *buffer, std::size_t, const jbyte *bytes, std::size_t count) noexcept {
+    const void *zero = std::memchr(bytes, 0, count);
+    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const jbyte *>(zero) - bytes) : count;
+    std::memcpy(buffer, bytes, length);
+  }
+
+  // The bytes are taken as modified UTF-8. Bytes that are not (placed by a byte array or by C++
+  // code) become whatever the Java virtual machine makes of them.
+  static jstring ToJavaString(JNIEnv *env, const C *buffer) noexcept {
+    return env->NewStringUTF(reinterpret_cast<const char *>(buffer));
+  }
+
+  static jbyteArray ToJavaBytes(JNIEnv *env, const C *buffer) noexcept {
+    const char *text = reinterpret_cast<const char *>(buffer);
+    return NewJavaBytes(env, reinterpret_cast<const jbyte *>(text), std::strlen(text));
+  }
+};
+
+}  // namespace
+}  // namespace j2ca::wrappers
+
+#define J2CA_STAMP_BYTE_STRING_ROW(Class, C) J2CA_STAMP_STRING_CLASS(Class, j2ca::wrappers::ByteText<C>)
+
+J2CA_BYTE_STRING_ROWS(J2CA_STAMP_BYTE_STRING_ROW)
+
+#undef J2CA_STAMP_BYTE_STRING_ROW
+#undef J2CA_STAMP_STRING_CLASS

@@ -1,0 +1,214 @@
+// The natives of the string pointer wrappers PCHAR, PUCHAR, PSCHAR and PWCHAR: one template over the
+// kind of text the buffer holds (bytes, or 16-bit units), and the macro that stamps the eight exports
+// of one class. The byte strings and the wide string differ only in their Text policy.
+#ifndef J2CA_WRAPPERS_STRING_CELL_H_
+#define J2CA_WRAPPERS_STRING_CELL_H_
+
+#include <jni.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "frame/jni_guards.h"
+#include "frame/names.h"
+#include "frame/throw.h"
+#include "registry/protocols.h"
+#include "wrappers/cell_access.h"
+
+namespace j2ca::wrappers {
+
+// A new Java byte array holding the `length` bytes at `data`. Null with an exception pending when the
+// array cannot be made, or (OutOfMemoryError) when `length` exceeds the largest Java array.
+inline jbyteArray NewJavaBytes(JNIEnv *env, const jbyte *data, std::size_t length) noexcept {
+  if (length > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
+    char message[96];
+    std::snprintf(message, sizeof message, "a C string of %zu bytes does not fit a Java array", length);
+    frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+    return nullptr;
+  }
+  jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
+  if (array == nullptr) return nullptr;  // OutOfMemoryError pending
+  env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), data);
+  return array;
+}
+
+// Behaviour of a string wrapper whose buffer holds a zero-terminated string of Text::Unit. A buffer
+// made for a text of `length` units holds length + 1 units, all zero before the text is written, so
+// it always ends with a zero unit. The Text policy provides:
+//   Unit                                       the buffer's element
+//   kUnitName                                  "bytes" or "16-bit units", for messages
+//   FromUtf8(buffer, limit, utf, length)       writes at most `limit` units made from modified UTF-8
+//   FromBytes(buffer, limit, bytes, count)     writes at most `limit` units made from a Java byte array
+//   ToJavaString(env, buffer), ToJavaBytes(env, buffer)   read a live buffer
+// The From... functions write into storage that is already zero, so they need not terminate.
+//
+// Every entry is noexcept and raises only Java exceptions. A null argument raises
+// NullPointerException and changes nothing; every entry that reads the handle first stops when an
+// exception is pending, so no JNI call follows a failed one.
+template <typename Text>
+struct StringCell {
+  using Unit = typename Text::Unit;
+
+  // An owned-or-not buffer (delete_c_object is set by the Java side) of size + 1 zero units.
+  static void InitSize(JNIEnv *env, jobject self, jint size) noexcept {
+    if (size < 0) {
+      char message[64];
+      std::snprintf(message, sizeof message, "string buffer size %d is negative", static_cast<int>(size));
+      frame::ThrowJava(env, frame::JavaError::kNegativeArraySize, message);
+      return;
+    }
+    Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept {});
+  }
+
+  // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
+  static void InitString(JNIEnv *env, jobject self, jstring text) noexcept {
+    if (!RequireArgument(env, text, "string")) return;
+    frame::Utf8Chars utf(env, text);
+    if (!utf.ok()) return;  // OutOfMemoryError pending
+    const std::size_t length = std::strlen(utf.get());
+    Create(env, self, length, [&utf, length](Unit *buffer) noexcept {
+      Text::FromUtf8(buffer, length, utf.get(), length);
+    });
+  }
+
+  // A buffer of n + 1 units for an array of n bytes.
+  static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (!RequireArgument(env, bytes, "byte array")) return;
+    // Read-only: nothing is written back to the array, so its elements are released without a copy.
+    frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
+    if (!elements.ok()) return;  // OutOfMemoryError pending
+    const auto count = static_cast<std::size_t>(elements.length());
+    Create(env, self, count, [&elements, count](Unit *buffer) noexcept {
+      Text::FromBytes(buffer, count, elements.get(), count);
+    });
+  }
+
+  // The string in the buffer; "" when the handle is 0.
+  static jstring ToString(JNIEnv *env, jobject self) noexcept {
+    const Unit *buffer = CellOf<Unit>(env, self);
+    if (buffer == nullptr) return env->ExceptionCheck() ? nullptr : env->NewStringUTF("");
+    return Text::ToJavaString(env, buffer);
+  }
+
+  // The bytes of the string in the buffer, terminator excluded; when the handle is 0, the bytes of
+  // one zero unit (NewByteArray fills the array with zeros).
+  static jbyteArray ToBytes(JNIEnv *env, jobject self) noexcept {
+    const Unit *buffer = CellOf<Unit>(env, self);
+    if (buffer == nullptr) return env->ExceptionCheck() ? nullptr : env->NewByteArray(static_cast<jsize>(sizeof(Unit)));
+    return Text::ToJavaBytes(env, buffer);
+  }
+
+  // Overwrites the first L + 1 units of the buffer with the string. Nothing is stored when the handle
+  // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
+  static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
+    if (!RequireArgument(env, text, "string")) return;
+    Unit *buffer = CellOf<Unit>(env, self);
+    if (buffer == nullptr) return;
+    frame::Utf8Chars utf(env, text);
+    if (!utf.ok()) return;
+    const std::size_t length = std::strlen(utf.get());
+    if (!Fits(env, buffer, length)) return;
+    std::fill_n(buffer, length + 1, Unit{0});
+    Text::FromUtf8(buffer, length, utf.get(), length);
+  }
+
+  // Overwrites the first n + 1 units of the buffer from an array of n bytes; units after them keep
+  // their values behind the new terminator. Nothing is stored when the handle is 0, or when the
+  // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
+  static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (!RequireArgument(env, bytes, "byte array")) return;
+    Unit *buffer = CellOf<Unit>(env, self);
+    if (buffer == nullptr) return;
+    frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
+    if (!elements.ok()) return;
+    const auto count = static_cast<std::size_t>(elements.length());
+    if (!Fits(env, buffer, count)) return;
+    std::fill_n(buffer, count + 1, Unit{0});
+    Text::FromBytes(buffer, count, elements.get(), count);
+  }
+
+  static void Finalize(JNIEnv *env, jobject self) noexcept {
+    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
+  }
+
+ private:
+  static bool RequireArgument(JNIEnv *env, jobject argument, const char *what) noexcept {
+    if (argument != nullptr) return true;
+    char message[48];
+    std::snprintf(message, sizeof message, "the %s argument is null", what);
+    frame::ThrowJava(env, frame::JavaError::kNullPointer, message);
+    return false;
+  }
+
+  // Allocates and publishes a buffer of length + 1 zero units, then lets fill write the text. A size
+  // that does not fit the address space raises OutOfMemoryError before anything is allocated.
+  template <typename Fill>
+  static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill) noexcept {
+    if (length >= std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
+      char message[96];
+      std::snprintf(message, sizeof message, "a C string buffer of %zu %s and a terminator exceeds the address space",
+                    length, Text::kUnitName);
+      frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+      return;
+    }
+    const std::size_t units = length + 1;
+    registry::CreateCell(env, self, units * sizeof(Unit), [units, &fill](void *cell) noexcept {
+      auto *buffer = static_cast<Unit *>(cell);
+      std::fill_n(buffer, units, Unit{0});
+      fill(buffer);
+    });
+  }
+
+  // Whether `length` units and a terminator fit the buffer. A buffer that the library allocated has
+  // a recorded capacity and a text that does not fit raises IndexOutOfBoundsException; storage of
+  // C++ code behind a proxy has none, and its size is the business of the code that made it.
+  static bool Fits(JNIEnv *env, const Unit *buffer, std::size_t length) noexcept {
+    std::size_t capacity_bytes = 0;
+    if (!registry::KnownCapacity(buffer, &capacity_bytes)) return true;
+    const std::size_t capacity = capacity_bytes / sizeof(Unit);
+    if (length < capacity) return true;
+    char message[128];
+    std::snprintf(message, sizeof message, "the text needs %zu %s with its terminator but the C buffer holds %zu",
+                  length + 1, Text::kUnitName, capacity);
+    frame::ThrowJava(env, frame::JavaError::kIndexOutOfBounds, message);
+    return false;
+  }
+};
+
+}  // namespace j2ca::wrappers
+
+// The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
+#define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                     \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) noexcept { \
+    j2ca::wrappers::StringCell<Text>::InitSize(env, self, size);                                                 \
+  }                                                                                                              \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,   \
+                                                                                  jstring text) noexcept {       \
+    j2ca::wrappers::StringCell<Text>::InitString(env, self, text);                                               \
+  }                                                                                                              \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                    \
+                                                                   jbyteArray bytes) noexcept {                  \
+    j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                               \
+  }                                                                                                              \
+  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) noexcept {             \
+    return j2ca::wrappers::StringCell<Text>::ToString(env, self);                                                \
+  }                                                                                                              \
+  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) noexcept {           \
+    return j2ca::wrappers::StringCell<Text>::ToBytes(env, self);                                                 \
+  }                                                                                                              \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) noexcept { \
+    j2ca::wrappers::StringCell<Text>::SetString(env, self, text);                                                \
+  }                                                                                                              \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                          \
+                                                            jbyteArray bytes) noexcept {                         \
+    j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                \
+  }                                                                                                              \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                  \
+    j2ca::wrappers::StringCell<Text>::Finalize(env, self);                                                       \
+  }
+
+#endif  // J2CA_WRAPPERS_STRING_CELL_H_
