@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Compares the dynamic symbols that LIB defines with the names in EXPECTED, both ways.
 execute_process(COMMAND nm -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

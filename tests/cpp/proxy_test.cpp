@@ -290,7 +290,9 @@ TEST_F(ProxyTest, RefusedPairDoesNotPinTheWrapper) {
   bool collected = false;
   for (int i = 0; i < 50 && !collected; ++i) {
     env_->CallStaticVoidMethod(system, gc);
+    ASSERT_FALSE(env_->ExceptionCheck());
     jobject still = env_->CallObjectMethod(weak, get);
+    ASSERT_FALSE(env_->ExceptionCheck());
     collected = still == nullptr;
     env_->DeleteLocalRef(still);
     std::this_thread::sleep_for(milliseconds(20));

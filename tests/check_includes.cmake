@@ -1,0 +1,33 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a source folder includes a folder it must not: include/ nothing of ours, frame/ only
+# include/, access/ only frame/, registry/ only frame/ (the handle reader comes from include/),
+# wrappers/ registry/, access/ and frame/.
+set(allowed_include "")
+set(allowed_frame "frame")
+set(allowed_access "frame;access")
+set(allowed_registry "frame;registry")
+set(allowed_wrappers "frame;access;registry;wrappers")
+set(violations "")
+foreach(folder include frame access registry wrappers)
+  file(GLOB_RECURSE files "${SRC}/${folder}/*.h" "${SRC}/${folder}/*.cpp" "${SRC}/${folder}/*.c")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" lines REGEX "^#include \"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" path "${line}")
+      if(path MATCHES "^([a-z_]+)/")
+        set(target "${CMAKE_MATCH_1}")
+      elseif(path STREQUAL "qevtjs20.h")
+        continue()  # the public header, open to every folder
+      else()
+        set(target "${folder}")  # a file beside the includer
+      endif()
+      if(NOT target IN_LIST allowed_${folder})
+        list(APPEND violations "${f}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(violations)
+  string(REPLACE ";" "\n  " text "${violations}")
+  message(FATAL_ERROR "include edges that the layout forbids:\n  ${text}")
+endif()
