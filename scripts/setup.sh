@@ -12,7 +12,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386 \
-         googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user; do
+         googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user pkg-config; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 

@@ -11,7 +11,11 @@ package com.zelmo.qev.nuv.j2cppaccess;
 public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     private boolean closed;
 
-    /** A proxy for existing C storage; the library sets {@code handle}. */
+    /**
+     * A proxy for existing C storage; the library sets {@code handle}.
+     *
+     * @param marker proxy marker
+     */
     protected CellWrapper(__NullConstructor_ marker) {
     }
 
