@@ -7,6 +7,7 @@ else()
 endif()
 
 set(QEV_RUN_PREFIX "")
+set(QEV_JVM_EMULATION_OPTIONS "")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   try_run(_qev_run_rc _qev_compile_ok
     SOURCES "${CMAKE_CURRENT_LIST_DIR}/probe.c"
@@ -17,6 +18,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|A
   if(NOT _qev_run_rc EQUAL 0)
     find_program(QEV_QEMU_I386 qemu-i386 REQUIRED)
     set(QEV_RUN_PREFIX "${QEV_QEMU_I386}")
+    # Compiled Java code polls for safepoints through page faults, which user-mode emulation does
+    # not deliver reliably; the interpreter alone runs correctly there.
+    set(QEV_JVM_EMULATION_OPTIONS "-Xint")
     message(STATUS "this kernel cannot run 32-bit programs; tests run under ${QEV_QEMU_I386}")
   endif()
 endif()

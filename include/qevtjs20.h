@@ -128,57 +128,70 @@ QEVDJ_API void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) QEVDJ
  * the local reference capacity. The copy stops at the first element whose Java call raises an
  * exception (an index beyond the array, an element the array cannot hold, a missing field, a
  * converter that throws) and returns with the exception pending; the elements before it are
- * copied, the rest are left as they were. A null element reads as 0. ---- */
+ * copied, the rest are left as they were. A null element reads as 0 (the converting copies convert
+ * U+0000 for it). ---- */
 
-/* unsigned char <-> UCHAR (char field): the character's low 8 bits / zero-extended. */
+/* Fills buffer[i] with the low 8 bits of the char `value` of element i (UCHAR). */
 QEVDJ_API void JNICALL QEVDJgetUCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           unsigned char *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new UCHAR holding buffer[i] widened with zeros (U+0000 to U+00FF). */
 QEVDJ_API void JNICALL QEVDJsetUCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           const unsigned char *buffer) QEVDJ_NOEXCEPT;
 
-/* 16-bit wide character <-> WCHAR (char field): unchanged. */
+/* Fills buffer[i] with the char `value` of element i (WCHAR), all 16 bits unchanged. */
 QEVDJ_API void JNICALL QEVDJgetWCharArray(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new WCHAR holding buffer[i] unchanged. */
 QEVDJ_API void JNICALL QEVDJsetWCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           const jchar *buffer) QEVDJ_NOEXCEPT;
 
-/* signed char <-> SCHAR (byte field): unchanged, sign kept. */
+/* Fills buffer[i] with the byte `value` of element i (SCHAR), sign kept. */
 QEVDJ_API void JNICALL QEVDJgetSCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           signed char *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new SCHAR holding buffer[i], sign kept. */
 QEVDJ_API void JNICALL QEVDJsetSCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           const signed char *buffer) QEVDJ_NOEXCEPT;
 
-/* unsigned short <-> USHORT (int field): the int's low 16 bits / 0 to 65535. */
+/* Fills buffer[i] with the low 16 bits of the int `value` of element i (USHORT). */
 QEVDJ_API void JNICALL QEVDJgetUShortArray(JNIEnv *env, jobjectArray array, jint n,
                                            unsigned short *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new USHORT holding buffer[i] without sign (0 to 65535). */
 QEVDJ_API void JNICALL QEVDJsetUShortArray(JNIEnv *env, jobjectArray array, jint n,
                                            const unsigned short *buffer) QEVDJ_NOEXCEPT;
 
-/* unsigned int <-> UINT (long field): the long's low 32 bits / 0 to 4294967295. */
+/* Fills buffer[i] with the low 32 bits of the long `value` of element i (UINT). */
 QEVDJ_API void JNICALL QEVDJgetUIntArray(JNIEnv *env, jobjectArray array, jint n,
                                          unsigned int *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new UINT holding buffer[i] without sign (0 to 4294967295). */
 QEVDJ_API void JNICALL QEVDJsetUIntArray(JNIEnv *env, jobjectArray array, jint n,
                                          const unsigned int *buffer) QEVDJ_NOEXCEPT;
 
-/* unsigned long <-> ULONG (long field): with a 32-bit long as UINT; with a 64-bit long every bit. */
+/* Fills buffer[i] from the long `value` of element i (ULONG): its low 32 bits where unsigned long
+ * has 32 bits, every bit where it has 64. */
 QEVDJ_API void JNICALL QEVDJgetULongArray(JNIEnv *env, jobjectArray array, jint n,
                                           unsigned long *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new ULONG holding buffer[i]: without sign where unsigned long has 32 bits, as
+ * the Java long of the same bit pattern where it has 64. */
 QEVDJ_API void JNICALL QEVDJsetULongArray(JNIEnv *env, jobjectArray array, jint n,
                                           const unsigned long *buffer) QEVDJ_NOEXCEPT;
 
-/* Converting copies through one QEVJConvert made per call (even for n <= 0).
- * getUCharArray1_1: each character becomes the byte that getCharEnc gives for it.
- * setUCharArray1_1: each byte becomes a UCHAR holding the character that returnChar gives for it.
- * getWCharArray1_1: each character becomes the wide character of the form that getWideCharEnc
- *   gives for it, as QEVDJgetWChar does; 0 for an element whose bytes do not form one character.
- * setWCharArray1_1: each wide character's multibyte form in the current locale, as a byte pair
- *   (second byte 0 for a one-byte form, {0, 0} when it has none), becomes a WCHAR holding the
- *   character that returnWChar gives for it. */
+/* The converting copies. Each makes one QEVJConvert for the call, before its loop and even for
+ * n <= 0, and applies the same conversions as the character bridge, element by element. */
+
+/* Fills buffer[i] with the byte that QEVJConvert.getCharEnc gives for the character of element i. */
 QEVDJ_API void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                              unsigned char *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new UCHAR holding the character that QEVJConvert.returnChar gives for the
+ * byte buffer[i]. */
 QEVDJ_API void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                              const unsigned char *buffer) QEVDJ_NOEXCEPT;
+/* Fills buffer[i] with the wide character of the form that QEVJConvert.getWideCharEnc gives for the
+ * character of element i, as QEVDJgetWChar does: 0 when those bytes do not form one character. */
 QEVDJ_API void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                              jchar *buffer) QEVDJ_NOEXCEPT;
+/* Stores at index i a new WCHAR holding the character that QEVJConvert.returnWChar gives for the
+ * byte pair of buffer[i]: the first two bytes of its multibyte form in the current locale, the
+ * second 0 for a one-byte form, {0, 0} when it has none (a lone surrogate, a character the locale
+ * cannot represent). */
 QEVDJ_API void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                              const jchar *buffer) QEVDJ_NOEXCEPT;
 

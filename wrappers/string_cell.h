@@ -149,7 +149,7 @@ struct StringCell {
   template <typename Fill>
   static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill) noexcept {
     if (length >= std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
-      char message[96];
+      char message[160];
       std::snprintf(message, sizeof message, "a C string buffer of %zu %s and a terminator exceeds the address space",
                     length, Text::kUnitName);
       frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
@@ -171,7 +171,7 @@ struct StringCell {
     if (!registry::KnownCapacity(buffer, &capacity_bytes)) return true;
     const std::size_t capacity = capacity_bytes / sizeof(Unit);
     if (length < capacity) return true;
-    char message[128];
+    char message[160];
     std::snprintf(message, sizeof message, "the text needs %zu %s with its terminator but the C buffer holds %zu",
                   length + 1, Text::kUnitName, capacity);
     frame::ThrowJava(env, frame::JavaError::kIndexOutOfBounds, message);

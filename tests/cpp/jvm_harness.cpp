@@ -20,6 +20,8 @@ class JvmEnvironment : public ::testing::Environment {
         "-Xcheck:jni",
         "-Xss4m",
     };
+    // Extra options of the platform, e.g. -Xint where the JVM runs under user-mode emulation.
+    if (std::string extra = QEV_TEST_JVM_OPTION; !extra.empty()) options.push_back(extra);
     std::vector<JavaVMOption> jvm_options;
     for (auto &o : options) jvm_options.push_back(JavaVMOption{const_cast<char *>(o.c_str()), nullptr});
     JavaVMInitArgs args{};

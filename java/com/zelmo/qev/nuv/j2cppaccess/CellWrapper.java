@@ -7,6 +7,10 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * <p>An owning wrapper ({@code delete_c_object} true) frees its cell when released; a non-owning one
  * leaves the cell to C++ code. A proxy, made with the {@link __NullConstructor_} constructor, stands
  * for storage it never owns.
+ *
+ * <p>Once released, a wrapper stands for no cell: its {@code handle} is 0, so the numeric and
+ * character accessors read 0 and store nothing instead of touching freed memory, and a second
+ * release does nothing.
  */
 public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     private boolean closed;
@@ -48,6 +52,17 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
             closed = true;
             deletep();
         }
+    }
+
+    /**
+     * Releases the cell: removes this wrapper's registry entry, frees the cell when this wrapper owns
+     * it, and then forgets the address ({@code handle} becomes 0), so nothing reaches freed memory
+     * through this wrapper afterwards.
+     */
+    @Override
+    public void deletep() {
+        super.deletep();
+        handle = 0;
     }
 
     /** Runs the release native of the concrete class. */

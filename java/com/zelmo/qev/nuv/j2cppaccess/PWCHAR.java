@@ -1,12 +1,111 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
-/** A zero-terminated string of 16-bit C wide characters in C heap storage. */
+/**
+ * A zero-terminated string of 16-bit C wide characters (units the width of a Java {@code char}) in C
+ * heap storage (a buffer), shared with C++ code through its address.
+ *
+ * <p>Text that arrives as bytes is decoded, and text that leaves as bytes encoded, by the multibyte
+ * encoding of the process's C locale; a character beyond U+FFFF is one surrogate pair in the buffer.
+ * A Java string enters as its JNI modified UTF-8 bytes decoded by that encoding, which keeps ASCII in
+ * every common locale and every character of the basic plane but U+0000 in a UTF-8 locale, and it
+ * leaves through {@link #toString()} as the units themselves. Decoding stops at the first byte
+ * sequence the locale rejects; the units after what was decoded are zero.
+ *
+ * <p>The buffer's capacity is fixed when it is allocated: {@code size + 1} units, one unit per byte
+ * of the first contents plus one. A write that does not fit is refused and changes nothing.
+ *
+ * <p>A wrapper made by an owning constructor frees its buffer when it is released; one made with
+ * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
+ * until then its registry entry keeps it reachable, and C++ code can find it by the buffer's address.
+ * A proxy, made with the {@link __NullConstructor_} constructor, stands for a wide string it never
+ * owns. Instances are not safe for use by several threads at once.
+ */
 public class PWCHAR extends CellWrapper {
-    /** Length in 16-bit units of the C string when this object was made as a proxy. */
+    /** Length in 16-bit units of the C string when this object was made as a proxy; 0 for other wrappers. */
     protected int stringSize;
 
+    private volatile boolean released;
+
     /**
-     * A proxy for an existing wide C string; it never owns the storage.
+     * Allocates an owned buffer of {@code size + 1} zero units: room for a string of {@code size}
+     * units and its terminator.
+     *
+     * @param size the longest string the buffer is to hold, in 16-bit units
+     * @throws NegativeArraySizeException when {@code size} is negative; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(int size) {
+        this(size, true);
+    }
+
+    /**
+     * Allocates a buffer of {@code size + 1} zero units.
+     *
+     * @param size the longest string the buffer is to hold, in 16-bit units
+     * @param owns whether this wrapper frees the buffer when released
+     * @throws NegativeArraySizeException when {@code size} is negative; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(int size, boolean owns) {
+        super(owns);
+        InitPWCHAR_pI(size);
+    }
+
+    /**
+     * Allocates an owned buffer of L + 1 units, L the length of the modified UTF-8 form of {@code s}
+     * in bytes, holding the units the locale decodes from that form; the rest is zero.
+     *
+     * @param s the first contents
+     * @throws NullPointerException when {@code s} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(String s) {
+        this(s, true);
+    }
+
+    /**
+     * Allocates a buffer of L + 1 units, L the length of the modified UTF-8 form of {@code s} in
+     * bytes, holding the units the locale decodes from that form; the rest is zero.
+     *
+     * @param s the first contents
+     * @param owns whether this wrapper frees the buffer when released
+     * @throws NullPointerException when {@code s} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(String s, boolean owns) {
+        super(owns);
+        InitPWCHAR_pLjava_lang_String(s);
+    }
+
+    /**
+     * Allocates an owned buffer of {@code bytes.length + 1} units holding the units the locale
+     * decodes from the bytes before the first zero byte; the rest is zero.
+     *
+     * @param bytes the first contents, in the locale's multibyte encoding
+     * @throws NullPointerException when {@code bytes} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(byte[] bytes) {
+        this(bytes, true);
+    }
+
+    /**
+     * Allocates a buffer of {@code bytes.length + 1} units holding the units the locale decodes from
+     * the bytes before the first zero byte; the rest is zero.
+     *
+     * @param bytes the first contents, in the locale's multibyte encoding
+     * @param owns whether this wrapper frees the buffer when released
+     * @throws NullPointerException when {@code bytes} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(byte[] bytes, boolean owns) {
+        super(owns);
+        InitPWCHAR_pBa(bytes);
+    }
+
+    /**
+     * A proxy for an existing wide C string; it never owns the storage. The library sets its address
+     * and {@link #stringSize()}.
      *
      * @param marker proxy marker
      */
@@ -14,10 +113,97 @@ public class PWCHAR extends CellWrapper {
         super(marker);
     }
 
-    /** @return the length of the string when this proxy was made (proxies only) */
+    /** @return the length in 16-bit units of the C string when this proxy was made; 0 for other wrappers */
     public int stringSize() {
         return stringSize;
     }
+
+    /**
+     * The units in the buffer, unchanged, as a Java string. Never throws on a released wrapper or one
+     * without a buffer, so it is safe in messages and debuggers.
+     *
+     * @return the units before the first zero unit; "" when the wrapper has no buffer or has been
+     *     released
+     */
+    @Override
+    public String toString() {
+        return released ? "" : toString_p();
+    }
+
+    /**
+     * The units in the buffer encoded by the locale. Encoding stops before the first unit the locale
+     * cannot encode.
+     *
+     * @return the multibyte form of the units before the first zero unit (an empty array for an
+     *     empty string); the two-element array {@code {0, 0}} when the wrapper has no buffer
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public byte[] toBytes() {
+        requireLive();
+        return toBytes_p();
+    }
+
+    /**
+     * Clears the first L + 1 units of the buffer, L the length of the modified UTF-8 form of
+     * {@code s} in bytes, and writes there the units the locale decodes from that form; the units
+     * after them keep their values. Does nothing when the wrapper has no buffer.
+     *
+     * @param s the new contents
+     * @throws NullPointerException when {@code s} is null; nothing changes
+     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
+     *     L + 1 units; nothing changes
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public void setString(String s) {
+        requireLive();
+        setString_pS(s);
+    }
+
+    /**
+     * Clears the first {@code bytes.length + 1} units of the buffer and writes there the units the
+     * locale decodes from the bytes before the first zero byte; the units after them keep their
+     * values. Does nothing when the wrapper has no buffer.
+     *
+     * @param bytes the new contents, in the locale's multibyte encoding
+     * @throws NullPointerException when {@code bytes} is null; nothing changes
+     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
+     *     {@code bytes.length + 1} units; nothing changes
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public void setBytes(byte[] bytes) {
+        requireLive();
+        setByte_pBa(bytes);
+    }
+
+    /**
+     * Releases the wrapper: removes its registry entry and, when it owns the buffer, frees it. From
+     * here on {@link #toString()} yields "" and the other accessors throw.
+     */
+    @Override
+    public void deletep() {
+        released = true;
+        super.deletep();
+    }
+
+    private void requireLive() {
+        if (released) {
+            throw new IllegalStateException("PWCHAR has been released");
+        }
+    }
+
+    private native void InitPWCHAR_pI(int size);
+
+    private native void InitPWCHAR_pLjava_lang_String(String s);
+
+    private native void InitPWCHAR_pBa(byte[] bytes);
+
+    private native String toString_p();
+
+    private native byte[] toBytes_p();
+
+    private native void setString_pS(String s);
+
+    private native void setByte_pBa(byte[] bytes);
 
     @Override
     protected native void finalizer();

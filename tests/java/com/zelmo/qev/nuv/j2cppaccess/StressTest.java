@@ -37,9 +37,13 @@ class StressTest {
             i -> { RCHAR w = new RCHAR('x'); w.charValue(); return w; },
             i -> { RWCHAR w = new RWCHAR('\u4e2d'); w.wcharValue(); return w; });
 
+    /**
+     * Proxy classes for the C++ lookups. The addresses may belong to cells that were just freed, so
+     * only classes whose proxies never read the storage (no stringSize) are named.
+     */
     static final String[] PROXY_CLASSES = {
-        "com/zelmo/qev/nuv/j2cppaccess/PINT", "com/zelmo/qev/nuv/j2cppaccess/PCHAR",
-        "com/zelmo/qev/nuv/j2cppaccess/PWCHAR"};
+        "com/zelmo/qev/nuv/j2cppaccess/PINT", "com/zelmo/qev/nuv/j2cppaccess/RWCHAR",
+        "com/zelmo/qev/nuv/j2cppaccess/PDOUBLE"};
 
     @Test
     void wrappersAndCppCallersShareTheRegistry() throws Exception {

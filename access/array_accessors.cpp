@@ -1,0 +1,174 @@
+// The array accessors for generated code: copies between C buffers and Java arrays of value objects,
+// plain (one template stamped from the row list) or through the character conversion rules.
+//
+// Every accessor walks indices 0 to n-1 with the same two element steps. Each element's local
+// references are deleted when the element is done, so any n fits in the caller's local frame. The
+// walk stops at the first element whose JNI or converter call leaves an exception pending and returns
+// with it pending; no further JNI call is made.
+#include "access/array_rows.h"
+#include "access/char_rules.h"
+#include "frame/field_lookup.h"
+#include "frame/jni_guards.h"
+#include "frame/names.h"
+
+namespace j2ca::access {
+namespace {
+
+// Java value -> C element: the low bits of the value. For unsigned long on a 64-bit target this is
+// the whole bit pattern of the Java long.
+template <typename C, typename J>
+C ToElement(J value) noexcept {
+  return static_cast<C>(value);
+}
+
+// C element -> Java value: unsigned elements are widened with zeros, the signed char keeps its sign;
+// a 64-bit unsigned long comes back as its bit pattern.
+template <typename J, typename C>
+J FromElement(C element) noexcept {
+  return static_cast<J>(element);
+}
+
+inline jvalue AsJValue(jchar v) noexcept { jvalue j; j.c = v; return j; }
+inline jvalue AsJValue(jbyte v) noexcept { jvalue j; j.b = v; return j; }
+inline jvalue AsJValue(jint v) noexcept { jvalue j; j.i = v; return j; }
+inline jvalue AsJValue(jlong v) noexcept { jvalue j; j.j = v; return j; }
+
+// A value class and its one-argument constructor, looked up once per call. !ok() with
+// NoClassDefFoundError or NoSuchMethodError pending.
+class ValueClass {
+ public:
+  ValueClass(JNIEnv *env, const char *name, const char *ctor_signature) noexcept
+      : class_(env, env->FindClass(name)) {
+    if (class_.ok()) ctor_ = env->GetMethodID(class_.get(), frame::kCtorName, ctor_signature);
+  }
+  bool ok() const noexcept { return ctor_ != nullptr; }
+  jclass get() const noexcept { return class_.get(); }
+  jmethodID ctor() const noexcept { return ctor_; }
+
+ private:
+  frame::LocalRef<jclass> class_;
+  jmethodID ctor_ = nullptr;
+};
+
+// Reads the field `value` (of the given signature) of element i. Each element's own class is asked, so
+// elements may be of different subclasses. A null element reads as 0. False with the exception
+// pending when the index is beyond the array or the element has no such field.
+template <typename J>
+bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const char *signature, J *value) noexcept {
+  frame::LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
+  if (env->ExceptionCheck()) return false;
+  if (!element.ok()) {
+    *value = J{};
+    return true;
+  }
+  jfieldID field = frame::FindField(env, element.get(), frame::kValueField, signature);
+  if (field == nullptr) return false;
+  *value = frame::FieldCalls<J>::Read(env, element.get(), field);
+  return true;
+}
+
+// Stores a new value object made from `value` at index i, replacing the element. False with the
+// exception pending when the object cannot be made, the index is beyond the array or the array does
+// not accept the value class.
+template <typename J>
+bool StoreElement(JNIEnv *env, jobjectArray array, jint i, const ValueClass &value_class, J value) noexcept {
+  const jvalue args[1] = {AsJValue(value)};
+  frame::LocalRef<jobject> object(env, env->NewObjectA(value_class.get(), value_class.ctor(), args));
+  if (env->ExceptionCheck()) return false;
+  env->SetObjectArrayElement(array, i, object.get());
+  return !env->ExceptionCheck();
+}
+
+// The twelve plain accessors: C element type C, Java type J of the field `value`.
+template <typename C, typename J>
+struct PlainArray {
+  static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const char *signature) noexcept {
+    if (array == nullptr) return;
+    for (jint i = 0; i < n; ++i) {
+      J value{};
+      if (!ReadElement<J>(env, array, i, signature, &value)) return;
+      buffer[i] = ToElement<C>(value);
+    }
+  }
+
+  static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name,
+                  const char *ctor_signature) noexcept {
+    if (array == nullptr) return;
+    const ValueClass value_class(env, class_name, ctor_signature);
+    if (!value_class.ok()) return;
+    for (jint i = 0; i < n; ++i) {
+      if (!StoreElement<J>(env, array, i, value_class, FromElement<J>(buffer[i]))) return;
+    }
+  }
+};
+
+// The converting getters: the character `value` of each element through an encoding rule (the rule
+// converts jchar to Out), stored as C. One converter serves the whole call; it is made even for n <= 0.
+template <typename Rule, typename Out, typename C>
+void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) noexcept {
+  if (array == nullptr) return;
+  const Rule rule(env);
+  if (!rule.ok()) return;
+  for (jint i = 0; i < n; ++i) {
+    jchar character = 0;
+    if (!ReadElement<jchar>(env, array, i, frame::kCharSig, &character)) return;
+    Out converted{};
+    if (!rule.Apply(character, &converted)) return;
+    buffer[i] = ToElement<C>(converted);
+  }
+}
+
+// The converting setters: each C element (as In) through a decoding rule into a Java character, stored
+// as a new object of the value class.
+template <typename Rule, typename In, typename C>
+void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name) noexcept {
+  if (array == nullptr) return;
+  const ValueClass value_class(env, class_name, frame::kCharCtorSig);
+  if (!value_class.ok()) return;
+  const Rule rule(env);
+  if (!rule.ok()) return;
+  for (jint i = 0; i < n; ++i) {
+    jchar character = 0;
+    if (!rule.Apply(static_cast<In>(buffer[i]), &character)) return;
+    if (!StoreElement<jchar>(env, array, i, value_class, character)) return;
+  }
+}
+
+}  // namespace
+}  // namespace j2ca::access
+
+#define J2CA_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
+  J2CA_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
+      noexcept {                                                                                           \
+    j2ca::access::PlainArray<C, J>::Get(env, array, n, buffer, j2ca::frame::signature);                    \
+  }                                                                                                        \
+  J2CA_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
+      noexcept {                                                                                           \
+    j2ca::access::PlainArray<C, J>::Set(env, array, n, buffer, j2ca::frame::class_name,                    \
+                                        j2ca::frame::ctor_signature);                                      \
+  }
+
+J2CA_PLAIN_ARRAY_ROWS(J2CA_STAMP_PLAIN_ARRAY)
+
+#undef J2CA_STAMP_PLAIN_ARRAY
+
+J2CA_EXPORT void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                               unsigned char *buffer) noexcept {
+  j2ca::access::EncodeValuesToBuffer<j2ca::access::NarrowEncoding, jbyte>(env, array, n, buffer);
+}
+
+J2CA_EXPORT void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                               const unsigned char *buffer) noexcept {
+  j2ca::access::DecodeBufferToValues<j2ca::access::NarrowDecoding, jbyte>(env, array, n, buffer,
+                                                                          j2ca::frame::kUcharClass);
+}
+
+J2CA_EXPORT void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) noexcept {
+  j2ca::access::EncodeValuesToBuffer<j2ca::access::WideEncoding, jchar>(env, array, n, buffer);
+}
+
+J2CA_EXPORT void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+                                               const jchar *buffer) noexcept {
+  j2ca::access::DecodeBufferToValues<j2ca::access::WideDecoding, jchar>(env, array, n, buffer,
+                                                                        j2ca::frame::kWcharClass);
+}

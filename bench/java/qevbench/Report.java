@@ -1,0 +1,336 @@
+package qevbench;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.time.ZoneOffset;
+import java.time.ZonedDateTime;
+import java.time.format.DateTimeFormatter;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * Turns the result files of the three benchmark programs into one Markdown table (every figure also
+ * as a ratio to the empty JNI native call measured in the same run), the table of goals, and the data
+ * file from which bench/plot.gp draws the chart.
+ *
+ * <p>Usage: {@code Report <results.md> <chart.dat> <result.tsv>...}
+ */
+public final class Report {
+    /** Most the library may add over the bare sequence, per family. */
+    private static final double MAX_OVERHEAD = 0.05;
+    /** Most the registry may cost, as a multiple of the bare tree under the lock. */
+    private static final double MAX_REGISTRY_RATIO = 1.20;
+    /** Most the cost per element may grow from n = 1000 to n = 100000 and still count as flat. */
+    private static final double MAX_ARRAY_GROWTH = 1.20;
+
+    private record Row(String section, String family, String operation, String parameter, double library,
+            double bare, String note, int processes) {
+        boolean measured() {
+            return !note.startsWith("n/a");
+        }
+
+        double overhead() {
+            return library / bare - 1;
+        }
+
+        String name() {
+            return parameter.isEmpty() ? operation : operation + " (" + parameter + ")";
+        }
+    }
+
+    private Report() {
+    }
+
+    /**
+     * Writes the report and the chart data, and prints the report.
+     *
+     * @param args the report file, the chart data file, then the result files
+     * @throws IOException when a file cannot be read or written
+     */
+    public static void main(String[] args) throws IOException {
+        if (args.length < 3) {
+            System.err.println("usage: Report <results.md> <chart.dat> <result.tsv>...");
+            System.exit(2);
+        }
+        List<Row> all = new ArrayList<>();
+        for (int i = 2; i < args.length; i++) {
+            all.addAll(read(Paths.get(args[i])));
+        }
+        List<Row> rows = merge(all);
+        Row floor = rows.stream().filter(r -> r.family().equals("floor") && r.measured()).findFirst()
+                .orElseThrow(() -> new IllegalStateException("no floor row (empty JNI native call) in the results"));
+        String table = table(rows, floor.library());
+        String goals = goals(rows);
+        int processes = rows.stream().filter(Row::measured).mapToInt(Row::processes).max().orElse(1);
+        String header = header(floor.library(), processes);
+        Files.writeString(Paths.get(args[0]), header + table + "\n## Goals\n\n" + goals, StandardCharsets.UTF_8);
+        Files.writeString(Paths.get(args[1]), chartData(rows, floor.library()), StandardCharsets.UTF_8);
+        System.out.println(table);
+        System.out.println(goals);
+    }
+
+    /**
+     * One row per (side, family, operation, parameter), in the order first seen: a program run several
+     * times gives each row several times, and the row keeps the median of the library figures and of
+     * the bare figures over the runs that measured it.
+     */
+    private static List<Row> merge(List<Row> all) {
+        Map<String, List<Row>> groups = new LinkedHashMap<>();
+        for (Row r : all) {
+            groups.computeIfAbsent(r.section() + "\t" + r.family() + "\t" + r.operation() + "\t" + r.parameter(),
+                    k -> new ArrayList<>()).add(r);
+        }
+        List<Row> merged = new ArrayList<>();
+        for (List<Row> group : groups.values()) {
+            List<Row> measured = group.stream().filter(Row::measured).toList();
+            Row first = group.get(0);
+            if (measured.isEmpty()) {
+                merged.add(first);
+                continue;
+            }
+            double library = median(measured.stream().mapToDouble(Row::library).toArray());
+            double bare = median(measured.stream().mapToDouble(Row::bare).toArray());
+            merged.add(new Row(first.section(), first.family(), first.operation(), first.parameter(), library, bare,
+                    first.note(), measured.size()));
+        }
+        return merged;
+    }
+
+    private static double median(double[] values) {
+        double[] sorted = values.clone();
+        java.util.Arrays.sort(sorted);
+        int n = sorted.length;
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
+    private static List<Row> read(Path path) throws IOException {
+        List<Row> rows = new ArrayList<>();
+        for (String line : Files.readAllLines(path, StandardCharsets.UTF_8)) {
+            if (line.isBlank()) {
+                continue;
+            }
+            String[] f = line.split("\t", -1);
+            if (f.length < 7) {
+                throw new IOException(path + ": malformed line: " + line);
+            }
+            boolean measured = !f[6].startsWith("n/a");
+            rows.add(new Row(f[0], f[1], f[2], f[3], measured ? Double.parseDouble(f[4]) : Double.NaN,
+                    measured ? Double.parseDouble(f[5]) : Double.NaN, f[6], 1));
+        }
+        return rows;
+    }
+
+    private static String header(double floor, int processes) {
+        String cpu = "unknown processor";
+        try {
+            for (String line : Files.readAllLines(Paths.get("/proc/cpuinfo"))) {
+                if (line.startsWith("model name")) {
+                    cpu = line.substring(line.indexOf(':') + 1).trim();
+                    break;
+                }
+            }
+        } catch (IOException e) {
+            // Not Linux, or not readable: the processor stays unnamed.
+        }
+        return "# Benchmark results\n\n"
+                + "Written by `bash scripts/run-bench.sh` on "
+                + ZonedDateTime.now(ZoneOffset.UTC).format(DateTimeFormatter.ofPattern("yyyy-MM-dd HH:mm 'UTC'"))
+                + ": " + Runtime.getRuntime().availableProcessors() + " cores (" + cpu + "), "
+                + System.getProperty("java.vm.name") + " " + System.getProperty("java.vm.version")
+                + ", build preset x86_64" + load() + ".\n\n"
+                + "Each program ran " + processes + (processes == 1 ? " time" : " times") + "; a figure is the median "
+                + "over those processes of the median wall time of up to 11 undisturbed timed runs after a warm-up, "
+                + "the library's runs alternating with the bare runs (see `bench/README.md`). *Bare* is the JNI "
+                + "call sequence that the export must make, written out in bench-only code (`bench/native/`) "
+                + "with nothing else. Ratios are to the empty JNI native call measured in the same run: **"
+                + ns(floor) + " ns**. Array rows are per element.\n\n";
+    }
+
+    /** The machine's load averages before and after the run, when the run script passed them on. */
+    private static String load() {
+        String before = System.getenv("QEV_BENCH_LOAD_BEFORE");
+        String after = System.getenv("QEV_BENCH_LOAD_AFTER");
+        if (before == null || after == null) {
+            return "";
+        }
+        return "; load average (1 min) " + before + " before the run, " + after + " after";
+    }
+
+    private static String sideName(String section) {
+        switch (section) {
+            case "java":
+                return "Java";
+            case "jvm":
+                return "C++, embedded JVM";
+            case "registry":
+                return "C++, registry only";
+            default:
+                return section;
+        }
+    }
+
+    private static String table(List<Row> rows, double floor) {
+        StringBuilder s = new StringBuilder();
+        s.append("| side | family | operation | library ns | bare ns | library ÷ floor | bare ÷ floor | overhead vs bare |\n");
+        s.append("|---|---|---|---:|---:|---:|---:|---:|\n");
+        for (Row r : rows) {
+            s.append("| ").append(sideName(r.section())).append(" | ").append(r.family()).append(" | ")
+                    .append(r.name()).append(" | ");
+            if (r.family().equals("floor")) {
+                s.append(ns(r.library())).append(" | — | 1.00× | — | — |\n");
+            } else if (r.measured()) {
+                s.append(ns(r.library())).append(" | ").append(ns(r.bare())).append(" | ")
+                        .append(ratio(r.library() / floor)).append(" | ").append(ratio(r.bare() / floor)).append(" | ")
+                        .append(percent(r.overhead())).append(" |\n");
+            } else {
+                s.append("n/a | n/a | n/a | n/a | ").append(r.note().replace("|", "/")).append(" |\n");
+            }
+        }
+        return s.toString();
+    }
+
+    private static String goals(List<Row> rows) {
+        StringBuilder s = new StringBuilder();
+        s.append("| goal | measured | met? |\n|---|---|---|\n");
+        Map<String, List<Row>> families = new LinkedHashMap<>();
+        for (Row r : rows) {
+            if (!r.family().equals("floor") && !r.section().equals("registry")) {
+                families.computeIfAbsent(r.family(), k -> new ArrayList<>()).add(r);
+            }
+        }
+        for (Map.Entry<String, List<Row>> e : families.entrySet()) {
+            Row worst = null;
+            int missing = 0;
+            for (Row r : e.getValue()) {
+                if (!r.measured()) {
+                    missing++;
+                } else if (worst == null || r.overhead() > worst.overhead()) {
+                    worst = r;
+                }
+            }
+            String goal = "library adds ≤ " + percentPlain(MAX_OVERHEAD) + " over bare: " + e.getKey();
+            String note = missing > 0 ? " (" + missing + " n/a)" : "";
+            if (worst == null) {
+                s.append("| ").append(goal).append(" | n/a").append(note).append(" | n/a |\n");
+            } else {
+                s.append("| ").append(goal).append(" | worst ").append(percent(worst.overhead())).append(", ")
+                        .append(worst.name()).append(note).append(" | ")
+                        .append(worst.overhead() <= MAX_OVERHEAD ? "yes" : "**no**").append(" |\n");
+            }
+        }
+
+        Row worstRegistry = null;
+        for (Row r : rows) {
+            if (r.section().equals("registry") && r.measured()
+                    && (worstRegistry == null || r.library() / r.bare() > worstRegistry.library() / worstRegistry.bare())) {
+                worstRegistry = r;
+            }
+        }
+        String registryGoal = "registry within " + ratio(MAX_REGISTRY_RATIO) + " of the bare tree under the lock";
+        if (worstRegistry == null) {
+            s.append("| ").append(registryGoal).append(" | n/a | n/a |\n");
+        } else {
+            double worst = worstRegistry.library() / worstRegistry.bare();
+            s.append("| ").append(registryGoal).append(" | worst ").append(ratio(worst)).append(", ")
+                    .append(worstRegistry.name()).append(" | ").append(worst <= MAX_REGISTRY_RATIO ? "yes" : "**no**")
+                    .append(" |\n");
+        }
+
+        // Flatness: per element at n=100000 over per element at n=1000, per accessor.
+        Map<String, Row[]> arrays = new LinkedHashMap<>();
+        for (Row r : rows) {
+            if (r.family().equals("arrays") && r.measured()) {
+                Row[] pair = arrays.computeIfAbsent(r.operation(), k -> new Row[2]);
+                if (r.parameter().startsWith("n=1000,")) {
+                    pair[0] = r;
+                } else if (r.parameter().startsWith("n=100000,")) {
+                    pair[1] = r;
+                }
+            }
+        }
+        String arrayGoal = "array cost per element flat from n = 1000 to 100000 (growth ≤ " + ratio(MAX_ARRAY_GROWTH) + ")";
+        String worstName = null;
+        double worstGrowth = 0;
+        StringBuilder each = new StringBuilder();
+        for (Map.Entry<String, Row[]> e : arrays.entrySet()) {
+            Row[] pair = e.getValue();
+            if (pair[0] == null || pair[1] == null) {
+                continue;
+            }
+            double growth = pair[1].library() / pair[0].library();
+            double bareGrowth = pair[1].bare() / pair[0].bare();
+            each.append(each.length() == 0 ? "" : "; ").append(e.getKey()).append(' ').append(ratio(growth))
+                    .append(" (bare ").append(ratio(bareGrowth)).append(')');
+            if (worstName == null || growth > worstGrowth) {
+                worstName = e.getKey();
+                worstGrowth = growth;
+            }
+        }
+        if (worstName == null) {
+            s.append("| ").append(arrayGoal).append(" | n/a | n/a |\n");
+        } else {
+            s.append("| ").append(arrayGoal).append(" | ").append(each).append(" | ")
+                    .append(worstGrowth <= MAX_ARRAY_GROWTH ? "yes" : "**no**").append(" |\n");
+        }
+        return s.toString();
+    }
+
+    /** One block per side: "label" library÷floor bare÷floor, blocks separated by two blank lines. */
+    private static String chartData(List<Row> rows, double floor) {
+        StringBuilder s = new StringBuilder();
+        for (String section : new String[] {"java", "jvm", "registry"}) {
+            s.append("# ").append(sideName(section)).append('\n');
+            boolean any = false;
+            for (Row r : rows) {
+                if (r.section().equals(section) && r.measured() && !r.family().equals("floor")) {
+                    s.append('"').append(chartLabel(r).replace("\"", "'")).append("\" ")
+                            .append(String.format(Locale.ROOT, "%.4f %.4f", r.library() / floor, r.bare() / floor))
+                            .append('\n');
+                    any = true;
+                }
+            }
+            if (!any) {
+                s.append("\"(none)\" 1 1\n");
+            }
+            s.append("\n\n");
+        }
+        return s.toString();
+    }
+
+    private static String chartLabel(Row r) {
+        String op = r.operation().replace("QEVDJEnterObjectPair + QEVDJRemoveEntry", "enter+remove")
+                .replace("QEVDJGetJavaObject", "lookup").replace("QEVDJ", "").replace(" + close", "+close")
+                .replace("new PINT(1) + close()", "new PINT+close");
+        String parameter = r.parameter().replace(", per element", "/elem").replace(" chars", "")
+                .replace(", 1 thread", " 1T").replace(", 2 threads", " 2T");
+        return parameter.isEmpty() ? op : op + " " + parameter;
+    }
+
+    private static String ns(double v) {
+        if (v < 10) {
+            return String.format(Locale.ROOT, "%.2f", v);
+        }
+        if (v < 1000) {
+            return String.format(Locale.ROOT, "%.1f", v);
+        }
+        return String.format(Locale.ROOT, "%,.0f", v);
+    }
+
+    private static String ratio(double v) {
+        return String.format(Locale.ROOT, v < 100 ? "%.2f×" : "%,.0f×", v);
+    }
+
+    private static String percent(double v) {
+        return String.format(Locale.ROOT, "%+.1f%%", v * 100);
+    }
+
+    private static String percentPlain(double v) {
+        return String.format(Locale.ROOT, "%.0f%%", v * 100);
+    }
+}

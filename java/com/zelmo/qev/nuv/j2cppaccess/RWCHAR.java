@@ -1,0 +1,125 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+/**
+ * One C wide character (a 16-bit unit) in C heap storage (a cell), shared with C++ code through its
+ * address.
+ *
+ * <p>As a Java {@code char} the value crosses with all 16 bits unchanged. As bytes it crosses as a
+ * byte pair, the C library's multibyte form of the character in the process's current locale: the
+ * first byte of the form, then the second or 0 for a one-byte form. Only forms of one or two bytes
+ * are carried: byte arrays are decoded from at most their first two elements, and a longer form is
+ * cut to its first two bytes. A wrapper made by one of the owning constructors frees its cell when it
+ * is closed; one made with {@code owns == false} leaves the cell to C++ code. Close the wrapper (it
+ * is {@link AutoCloseable}) to release it: until then its registry entry keeps it reachable, and C++
+ * code can find it by the cell's address.
+ */
+public class RWCHAR extends CellWrapper {
+    /**
+     * Allocates an owned cell holding 0.
+     *
+     * @throws OutOfMemoryError when the cell cannot be allocated
+     */
+    public RWCHAR() {
+        super(true);
+        InitRWCHAR_p();
+    }
+
+    /**
+     * Allocates an owned cell holding {@code value}.
+     *
+     * @param value the first character of the cell
+     * @throws OutOfMemoryError when the cell cannot be allocated
+     */
+    public RWCHAR(char value) {
+        this(value, true);
+    }
+
+    /**
+     * Allocates a cell holding {@code value}.
+     *
+     * @param value the first character of the cell
+     * @param owns whether this wrapper frees the cell when released
+     * @throws OutOfMemoryError when the cell cannot be allocated
+     */
+    public RWCHAR(char value, boolean owns) {
+        super(owns);
+        InitRWCHAR_pC(value);
+    }
+
+    /**
+     * Allocates an owned cell holding the wide character whose multibyte form {@code bytes} begins
+     * with.
+     *
+     * @param bytes a multibyte form of one or two bytes; only the first two elements are examined
+     *     and the array is not changed. When they do not form a whole character in the current
+     *     locale (an empty array, a lone lead byte, an invalid byte), the cell holds 0.
+     * @throws NullPointerException when {@code bytes} is null
+     * @throws OutOfMemoryError when the cell cannot be allocated
+     */
+    public RWCHAR(byte[] bytes) {
+        this(bytes, true);
+    }
+
+    /**
+     * Allocates a cell holding the wide character whose multibyte form {@code bytes} begins with, as
+     * {@link #RWCHAR(byte[])} does.
+     *
+     * @param bytes a multibyte form of one or two bytes
+     * @param owns whether this wrapper frees the cell when released
+     * @throws NullPointerException when {@code bytes} is null
+     * @throws OutOfMemoryError when the cell cannot be allocated
+     */
+    public RWCHAR(byte[] bytes, boolean owns) {
+        super(owns);
+        InitRWCHAR_pBa(bytes);
+    }
+
+    /**
+     * A proxy for a C wide character that C++ code owns.
+     *
+     * @param marker proxy marker
+     */
+    public RWCHAR(__NullConstructor_ marker) {
+        super(marker);
+    }
+
+    private native void InitRWCHAR_p();
+
+    private native void InitRWCHAR_pC(char value);
+
+    private native void InitRWCHAR_pBa(byte[] bytes);
+
+    /** @return the cell's character, all 16 bits; 0 when the wrapper has no cell */
+    public native char wcharValue();
+
+    /**
+     * The cell's character as a byte pair.
+     *
+     * @return a new two-element array: the first two bytes of the character's multibyte form in the
+     *     current locale, the second 0 for a one-byte form; {0, 0} when the character has no form
+     *     there (a lone surrogate, a character the locale cannot represent) or the wrapper has no
+     *     cell
+     */
+    public native byte[] byteValue();
+
+    /**
+     * Stores {@code value} into the cell; nothing when the wrapper has no cell.
+     *
+     * @param value the new character
+     */
+    public native void setWcharValue(char value);
+
+    /**
+     * Stores the wide character whose multibyte form {@code bytes} begins with; nothing when the
+     * wrapper has no cell.
+     *
+     * @param bytes a multibyte form of one or two bytes; only the first two elements are examined
+     *     and the array is not changed. When they do not form a whole character in the current
+     *     locale, the cell keeps its value.
+     * @throws NullPointerException when {@code bytes} is null
+     */
+    public native void setWcharValue_pB(byte[] bytes);
+
+    @Override
+    protected native void finalizer();
+}

@@ -1,0 +1,395 @@
+// The string wrappers PCHAR, PUCHAR, PSCHAR and PWCHAR seen from C++: buffers read and written
+// through the address as generated code does, proxies over C++ strings, and every native's JNI
+// acquisitions balanced on every path.
+#include <clocale>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/handle.h"
+#include "frame/names.h"
+#include "jvm_harness.h"
+#include "wrappers/byte_string_rows.h"
+
+#define DECLARE_STRING_EXPORTS(Class, ...)                                                       \
+  extern "C" {                                                                                   \
+  void J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv *, jobject, jint) noexcept;                  \
+  void J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept; \
+  void J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;           \
+  jstring J2CA_NATIVE(Class, toString_1p)(JNIEnv *, jobject) noexcept;                           \
+  jbyteArray J2CA_NATIVE(Class, toBytes_1p)(JNIEnv *, jobject) noexcept;                         \
+  void J2CA_NATIVE(Class, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;                   \
+  void J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;                 \
+  void J2CA_NATIVE(Class, finalizer)(JNIEnv *, jobject) noexcept;                                \
+  }
+J2CA_BYTE_STRING_ROWS(DECLARE_STRING_EXPORTS)
+DECLARE_STRING_EXPORTS(PWCHAR, jchar)
+#undef DECLARE_STRING_EXPORTS
+
+namespace {
+
+using qev_test::JniTest;
+using qev_test::Pkg;
+
+// The exports of one string class, so that one test body serves every class.
+struct Natives {
+  void (*init_size)(JNIEnv *, jobject, jint) noexcept;
+  void (*init_string)(JNIEnv *, jobject, jstring) noexcept;
+  void (*init_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
+  jstring (*to_string)(JNIEnv *, jobject) noexcept;
+  jbyteArray (*to_bytes)(JNIEnv *, jobject) noexcept;
+  void (*set_string)(JNIEnv *, jobject, jstring) noexcept;
+  void (*set_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
+  void (*finalizer)(JNIEnv *, jobject) noexcept;
+};
+
+#define STRING_NATIVES(Class)                                                                          \
+  Natives {                                                                                            \
+    &J2CA_NATIVE(Class, Init##Class##_1pI), &J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String),   \
+        &J2CA_NATIVE(Class, Init##Class##_1pBa), &J2CA_NATIVE(Class, toString_1p),                     \
+        &J2CA_NATIVE(Class, toBytes_1p), &J2CA_NATIVE(Class, setString_1pS),                           \
+        &J2CA_NATIVE(Class, setByte_1pBa), &J2CA_NATIVE(Class, finalizer)                              \
+  }
+
+// One type per byte-string row: the class, the element type C++ code reads, and its natives.
+#define BYTE_ROW_TYPE(Class, C)                                    \
+  struct Class##Row {                                              \
+    using Cell = C;                                                \
+    static constexpr const char *kClass = #Class;                  \
+    static Natives natives() { return STRING_NATIVES(Class); }     \
+  };
+J2CA_BYTE_STRING_ROWS(BYTE_ROW_TYPE)
+#undef BYTE_ROW_TYPE
+
+template <typename Ignored, typename... Rows>
+using RowTypes = ::testing::Types<Rows...>;
+#define BYTE_ROW_NAME(Class, C) , Class##Row
+using ByteRows = RowTypes<void J2CA_BYTE_STRING_ROWS(BYTE_ROW_NAME)>;
+#undef BYTE_ROW_NAME
+
+// Fixture helpers shared by the byte and the wide tests.
+class StringWrapperTest : public JniTest {
+ public:
+  // An owning wrapper of the class, made without its Java constructor so that the test runs the
+  // creation native itself.
+  jobject NewWrapper(const char *cls) {
+    jobject w = env_->AllocObject(FindClass(Pkg(cls).c_str()));
+    env_->SetBooleanField(w, Field(w, "delete_c_object", "Z"), JNI_TRUE);
+    return w;
+  }
+  jstring Str(const char *modified_utf8) { return env_->NewStringUTF(modified_utf8); }
+  jstring Str16(const std::u16string &units) {
+    return env_->NewString(reinterpret_cast<const jchar *>(units.data()), static_cast<jsize>(units.size()));
+  }
+  jbyteArray Bytes(const std::string &bytes) {
+    jbyteArray a = env_->NewByteArray(static_cast<jsize>(bytes.size()));
+    env_->SetByteArrayRegion(a, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<const jbyte *>(bytes.data()));
+    return a;
+  }
+  std::u16string Units(jstring s) {
+    EXPECT_NE(s, nullptr);
+    if (s == nullptr) return u"<null>";
+    std::u16string out(static_cast<std::size_t>(env_->GetStringLength(s)), u'\0');
+    env_->GetStringRegion(s, 0, static_cast<jsize>(out.size()), reinterpret_cast<jchar *>(out.data()));
+    return out;
+  }
+  std::string Contents(jbyteArray a) {
+    EXPECT_NE(a, nullptr);
+    if (a == nullptr) return "<null>";
+    std::string out(static_cast<std::size_t>(env_->GetArrayLength(a)), '\0');
+    env_->GetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte *>(out.data()));
+    return out;
+  }
+  template <typename T>
+  T *Buffer(jobject w) {
+    return j2ca::frame::HandleToPtr<T>(QEVDJgetHandle(env_, w));
+  }
+  jint StringSize(jobject obj) { return env_->GetIntField(obj, Field(obj, "stringSize", "I")); }
+  // close(), as Java code releases a wrapper.
+  void Release(jobject w) {
+    env_->CallVoidMethod(w, env_->GetMethodID(env_->GetObjectClass(w), "close", "()V"));
+    EXPECT_EQ(TakeException(), "");
+  }
+};
+
+template <typename Row>
+class ByteStringTest : public StringWrapperTest {
+ protected:
+  using Cell = typename Row::Cell;
+  const Natives n_ = Row::natives();
+  static Cell C(unsigned value) { return static_cast<Cell>(value); }
+};
+TYPED_TEST_SUITE(ByteStringTest, ByteRows);
+
+// The buffer, as generated code sees it through the address, holds what each creation native and
+// each writer promise, and what C++ code writes is what Java reads.
+TYPED_TEST(ByteStringTest, BufferThroughTheAddress) {
+  using Cell = typename TestFixture::Cell;
+  const Natives &n = this->n_;
+  JNIEnv *env = this->env_;
+
+  jobject from_string = this->NewWrapper(TypeParam::kClass);
+  n.init_string(env, from_string, this->Str("\xC3\xA9"));  // U+00E9
+  const Cell *s = this->template Buffer<const Cell>(from_string);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::vector<Cell>(s, s + 3), (std::vector<Cell>{this->C(0xC3), this->C(0xA9), 0}));
+
+  jobject from_bytes = this->NewWrapper(TypeParam::kClass);
+  n.init_bytes(env, from_bytes, this->Bytes(std::string("A\0B", 3)));
+  Cell *b = this->template Buffer<Cell>(from_bytes);
+  EXPECT_EQ(std::vector<Cell>(b, b + 4), (std::vector<Cell>{this->C('A'), 0, 0, 0}));
+
+  // C++ code fills the buffer; Java sees its bytes.
+  std::memcpy(b, "xyz", 4);
+  EXPECT_EQ(this->Units(n.to_string(env, from_bytes)), u"xyz");
+  EXPECT_EQ(this->Contents(n.to_bytes(env, from_bytes)), "xyz");
+
+  jobject sized = this->NewWrapper(TypeParam::kClass);
+  n.init_size(env, sized, 6);
+  n.set_string(env, sized, this->Str("abcdef"));
+  n.set_bytes(env, sized, this->Bytes("xy"));
+  const Cell *z = this->template Buffer<const Cell>(sized);
+  EXPECT_EQ(std::vector<Cell>(z, z + 7),
+            (std::vector<Cell>{this->C('x'), this->C('y'), 0, this->C('d'), this->C('e'), this->C('f'), 0}));
+  EXPECT_EQ(this->TakeException(), "");
+
+  for (jobject w : {from_string, from_bytes, sized}) this->Release(w);
+}
+
+// A proxy over a C++ string gets its length, reads it, and writes into it without a capacity check:
+// the library did not allocate it and knows nothing of its size.
+TYPED_TEST(ByteStringTest, ProxyOverACxxString) {
+  using Cell = typename TestFixture::Cell;
+  const Natives &n = this->n_;
+  Cell text[16] = {this->C('a'), this->C('b'), this->C('c'), 0};
+  jobject proxy = QEVDJGetorCreateJavaObject(this->env_, Pkg(TypeParam::kClass).c_str(), text);
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(this->StringSize(proxy), 3);
+  EXPECT_EQ(this->Units(n.to_string(this->env_, proxy)), u"abc");
+  n.set_string(this->env_, proxy, this->Str("hello world"));
+  EXPECT_EQ(this->TakeException(), "");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(text)), "hello world");
+  n.finalizer(this->env_, proxy);  // not owned: nothing is freed
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(text)), "hello world");
+}
+
+// An object without a handle field: every native stops at the NoSuchFieldError, makes no further
+// JNI call (-Xcheck:jni would report one) and yields null.
+TYPED_TEST(ByteStringTest, MissingHandleFieldStopsEveryNative) {
+  const Natives &n = this->n_;
+  JNIEnv *env = this->env_;
+  jobject empty = this->New(Pkg("FieldBoxes$Empty").c_str());
+  EXPECT_EQ(n.to_string(env, empty), nullptr);
+  EXPECT_EQ(this->TakeException(), "java.lang.NoSuchFieldError");
+  EXPECT_EQ(n.to_bytes(env, empty), nullptr);
+  EXPECT_EQ(this->TakeException(), "java.lang.NoSuchFieldError");
+  n.set_string(env, empty, this->Str("x"));
+  EXPECT_EQ(this->TakeException(), "java.lang.NoSuchFieldError");
+  const long long allocations = qev_test::QEVDJTestAllocationCount();
+  n.init_size(env, empty, 4);
+  EXPECT_EQ(this->TakeException(), "java.lang.NoSuchFieldError");
+  EXPECT_EQ(qev_test::QEVDJTestAllocationCount(), allocations);
+}
+
+// PWCHAR in a UTF-8 locale, set for the test and restored afterwards.
+class WideStringTest : public StringWrapperTest {
+ protected:
+  void SetUp() override {
+    StringWrapperTest::SetUp();
+    saved_locale_ = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, saved_locale_.c_str());
+    StringWrapperTest::TearDown();
+  }
+  const Natives n_ = STRING_NATIVES(PWCHAR);
+  std::string saved_locale_;
+};
+
+TEST_F(WideStringTest, UnitsThroughTheAddress) {
+  // A supplementary character arrives as four bytes and sits in the buffer as a surrogate pair.
+  jobject emoji = NewWrapper("PWCHAR");
+  n_.init_bytes(env_, emoji, Bytes("\xF0\x9F\x98\x80"));
+  const char16_t *units = Buffer<const char16_t>(emoji);
+  EXPECT_EQ(std::u16string(units, 5), std::u16string(u"\xD83D\xDE00\0\0\0", 5));
+  EXPECT_EQ(Units(n_.to_string(env_, emoji)), u"\U0001F600");
+  EXPECT_EQ(Contents(n_.to_bytes(env_, emoji)), "\xF0\x9F\x98\x80");
+
+  // A string of L modified UTF-8 bytes gets L + 1 units, whatever it decodes to.
+  jobject cjk = NewWrapper("PWCHAR");
+  n_.init_string(env_, cjk, Str16(u"\u4E2D"));
+  const jchar *j = Buffer<const jchar>(cjk);
+  EXPECT_EQ(std::vector<jchar>(j, j + 4), (std::vector<jchar>{0x4E2D, 0, 0, 0}));
+  // Three bytes for one unit: the temporary is sized by the locale's longest form.
+  EXPECT_EQ(Contents(n_.to_bytes(env_, cjk)), "\xE4\xB8\xAD");
+
+  // C++ code writes units the locale cannot encode: toString passes them on unchanged, toBytes stops
+  // before the lone surrogate.
+  char16_t *w = Buffer<char16_t>(cjk);
+  w[0] = u'a';
+  w[1] = 0xD800;
+  w[2] = u'b';
+  EXPECT_EQ(Units(n_.to_string(env_, cjk)), std::u16string(u"a\xD800" u"b"));
+  EXPECT_EQ(Contents(n_.to_bytes(env_, cjk)), "a");
+  EXPECT_EQ(TakeException(), "");
+  Release(emoji);
+  Release(cjk);
+}
+
+TEST_F(WideStringTest, ProxyOverACxxWideString) {
+  char16_t text[8] = u"xy";
+  jobject proxy = QEVDJGetorCreateJavaObject(env_, Pkg("PWCHAR").c_str(), text);
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(StringSize(proxy), 2);
+  EXPECT_EQ(Units(n_.to_string(env_, proxy)), u"xy");
+  n_.set_bytes(env_, proxy, Bytes("hello"));  // six units in a C++ array of eight: not checked
+  EXPECT_EQ(TakeException(), "");
+  EXPECT_EQ(std::u16string(text), u"hello");
+}
+
+// A size whose byte count does not fit the address space is refused before anything is allocated;
+// only a 32-bit size_t can be overflowed by a Java int here.
+TEST_F(WideStringTest, SizeBeyondTheAddressSpaceIsOutOfMemory) {
+  if (sizeof(std::size_t) > 4) GTEST_SKIP() << "2 * (INT_MAX + 1) bytes is a valid request for a 64-bit size_t";
+  const long long allocations = qev_test::QEVDJTestAllocationCount();
+  jobject w = NewWrapper("PWCHAR");
+  n_.init_size(env_, w, INT_MAX);
+  EXPECT_EQ(TakeException(), "java.lang.OutOfMemoryError");
+  EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
+  EXPECT_EQ(qev_test::QEVDJTestAllocationCount(), allocations);
+}
+
+// ---- Every acquisition released, on every path ----
+
+// Counts GetStringUTFChars/ReleaseStringUTFChars and GetByteArrayElements/ReleaseByteArrayElements
+// by swapping the entries of a copy of the thread's function table.
+class CountingEnv {
+ public:
+  explicit CountingEnv(JNIEnv *env) : env_(env), original_(env->functions), table_(*env->functions) {
+    original_table_ = original_;
+    table_.GetStringUTFChars = [](JNIEnv *e, jstring s, jboolean *c) {
+      const char *r = original_table_->GetStringUTFChars(e, s, c);
+      if (r != nullptr) ++acquired_;
+      return r;
+    };
+    table_.ReleaseStringUTFChars = [](JNIEnv *e, jstring s, const char *chars) {
+      ++released_;
+      original_table_->ReleaseStringUTFChars(e, s, chars);
+    };
+    table_.GetByteArrayElements = [](JNIEnv *e, jbyteArray a, jboolean *c) {
+      jbyte *r = original_table_->GetByteArrayElements(e, a, c);
+      if (r != nullptr) ++acquired_;
+      return r;
+    };
+    table_.ReleaseByteArrayElements = [](JNIEnv *e, jbyteArray a, jbyte *elements, jint mode) {
+      ++released_;
+      original_table_->ReleaseByteArrayElements(e, a, elements, mode);
+    };
+    acquired_ = released_ = 0;
+    env_->functions = &table_;
+  }
+  ~CountingEnv() { env_->functions = original_; }
+  CountingEnv(const CountingEnv &) = delete;
+  CountingEnv &operator=(const CountingEnv &) = delete;
+
+  static int acquired() { return acquired_; }
+  static int released() { return released_; }
+
+ private:
+  JNIEnv *env_;
+  const JNINativeInterface_ *original_;
+  JNINativeInterface_ table_;
+  static inline const JNINativeInterface_ *original_table_ = nullptr;
+  static inline int acquired_ = 0;
+  static inline int released_ = 0;
+};
+
+struct BalanceCase {
+  const char *name;
+  const char *cls;
+  int size;                    // of the wrapper's buffer; -1 for a proxy without one
+  std::function<void(JNIEnv *, jobject, StringWrapperTest &)> call;
+  const char *exception;       // expected, "" for none
+  int acquisitions;            // strings and arrays whose contents the call takes
+};
+
+class BalancedTest : public StringWrapperTest, public ::testing::WithParamInterface<BalanceCase> {};
+
+TEST_P(BalancedTest, ReleasesWhatItAcquires) {
+  const BalanceCase &c = GetParam();
+  jobject w = nullptr;
+  if (c.size < 0) {
+    w = QEVDJGetorCreateJavaObject(env_, Pkg(c.cls).c_str(), nullptr);
+  } else {
+    w = NewWith(Pkg(c.cls).c_str(), "(I)V", static_cast<jint>(c.size));
+  }
+  ASSERT_EQ(TakeException(), "");
+  {
+    CountingEnv counting(env_);
+    c.call(env_, w, *this);
+    EXPECT_EQ(CountingEnv::acquired(), c.acquisitions);
+    EXPECT_EQ(CountingEnv::released(), c.acquisitions);
+  }
+  EXPECT_EQ(TakeException(), c.exception);
+  if (c.size >= 0) Release(w);
+}
+
+// The natives of one class under a table of paths; PCHAR stands for the three byte classes, which
+// share their code.
+#define BALANCE_CASES(Class)                                                                             \
+  BalanceCase{#Class "_init_string", #Class, 4,                                                        \
+              [](JNIEnv *e, jobject, StringWrapperTest &t) {                                           \
+                jobject fresh = t.NewWrapper(#Class);                                                  \
+                J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(e, fresh, t.Str("abc"));       \
+                J2CA_NATIVE(Class, finalizer)(e, fresh);                                               \
+              },                                                                                       \
+              "", 1},                                                                                  \
+      BalanceCase{#Class "_init_bytes", #Class, 4,                                                     \
+                  [](JNIEnv *e, jobject, StringWrapperTest &t) {                                       \
+                    jobject fresh = t.NewWrapper(#Class);                                              \
+                    J2CA_NATIVE(Class, Init##Class##_1pBa)(e, fresh, t.Bytes(""));                     \
+                    J2CA_NATIVE(Class, finalizer)(e, fresh);                                           \
+                  },                                                                                   \
+                  "", 1},                                                                              \
+      BalanceCase{#Class "_set_string", #Class, 4,                                                     \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
+                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
+                  },                                                                                   \
+                  "", 1},                                                                              \
+      BalanceCase{#Class "_set_string_too_long", #Class, 2,                                            \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
+                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abcdef"));                          \
+                  },                                                                                   \
+                  "java.lang.IndexOutOfBoundsException", 1},                                           \
+      BalanceCase{#Class "_set_bytes", #Class, 4,                                                      \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
+                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
+                  },                                                                                   \
+                  "", 1},                                                                              \
+      BalanceCase{#Class "_set_bytes_too_long", #Class, 1,                                             \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
+                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("abcdef"));                         \
+                  },                                                                                   \
+                  "java.lang.IndexOutOfBoundsException", 1},                                           \
+      BalanceCase{#Class "_set_on_zero_handle", #Class, -1,                                            \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
+                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
+                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
+                  },                                                                                   \
+                  "", 0},                                                                              \
+      BalanceCase{#Class "_null_arguments", #Class, 4,                                                 \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &) {                                      \
+                    J2CA_NATIVE(Class, setString_1pS)(e, w, nullptr);                                  \
+                  },                                                                                   \
+                  "java.lang.NullPointerException", 0}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BalancedTest, ::testing::Values(BALANCE_CASES(PCHAR), BALANCE_CASES(PWCHAR)),
+                         [](const ::testing::TestParamInfo<BalanceCase> &info) { return std::string(info.param.name); });
+
+#undef BALANCE_CASES
+#undef STRING_NATIVES
+
+}  // namespace

@@ -1,0 +1,298 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertDoesNotThrow;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.lang.reflect.InvocationTargetException;
+import java.util.HexFormat;
+import java.util.List;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.function.Executable;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/** PCHAR, PUCHAR and PSCHAR: every table runs over the three classes, which must behave alike. */
+class ByteStringWrappersTest {
+    /** One byte-string class, driven through its public API by reflection. */
+    record Kind(Class<? extends CellWrapper> type) {
+        CellWrapper create(Init init) {
+            return call(() -> type.getConstructor(init.argType()).newInstance(init.arg()));
+        }
+
+        CellWrapper create(Init init, boolean owns) {
+            return call(() -> type.getConstructor(init.argType(), boolean.class).newInstance(init.arg(), owns));
+        }
+
+        CellWrapper proxy() {
+            return call(() -> type.getConstructor(__NullConstructor_.class).newInstance(new __NullConstructor_()));
+        }
+
+        byte[] toBytes(CellWrapper w) {
+            return (byte[]) call(() -> type.getMethod("toBytes").invoke(w));
+        }
+
+        void set(CellWrapper w, Object value) {
+            String method = value instanceof String ? "setString" : "setBytes";
+            Class<?> argType = value instanceof String ? String.class : byte[].class;
+            call(() -> type.getMethod(method, argType).invoke(w, value));
+        }
+
+        @Override
+        public String toString() {
+            return type.getSimpleName();
+        }
+    }
+
+    /** How a wrapper is made: the argument of its constructor. */
+    record Init(Class<?> argType, Object arg) {
+        static Init size(int n) {
+            return new Init(int.class, n);
+        }
+
+        static Init string(String s) {
+            return new Init(String.class, s);
+        }
+
+        static Init bytes(String hex) {
+            return new Init(byte[].class, hex(hex));
+        }
+
+        @Override
+        public String toString() {
+            return arg instanceof byte[] b ? "bytes " + HexFormat.of().formatHex(b) : argType.getSimpleName() + " " + arg;
+        }
+    }
+
+    interface Reflective<T> {
+        T run() throws ReflectiveOperationException;
+    }
+
+    /** Runs a reflective call and rethrows what the called member threw. */
+    static <T> T call(Reflective<T> r) {
+        try {
+            return r.run();
+        } catch (InvocationTargetException e) {
+            if (e.getCause() instanceof RuntimeException re) {
+                throw re;
+            }
+            if (e.getCause() instanceof Error err) {
+                throw err;
+            }
+            throw new AssertionError(e.getCause());
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
+        }
+    }
+
+    static final List<Kind> KINDS = List.of(new Kind(PCHAR.class), new Kind(PUCHAR.class), new Kind(PSCHAR.class));
+
+    /** Each case of a table, once per class: (kind, case arguments...). */
+    static Stream<Arguments> overKinds(List<Object[]> cases) {
+        return KINDS.stream().flatMap(k -> cases.stream().map(c -> {
+            Object[] args = new Object[c.length + 1];
+            args[0] = k;
+            System.arraycopy(c, 0, args, 1, c.length);
+            return Arguments.of(args);
+        }));
+    }
+
+    static byte[] hex(String hex) {
+        return HexFormat.of().parseHex(hex.replace(" ", ""));
+    }
+
+    /**
+     * The first {@code count} bytes of the wrapper's buffer, terminators and what lies behind them
+     * included, read through proxies that point into the buffer.
+     */
+    static byte[] raw(CellWrapper w, int count) {
+        byte[] out = new byte[count];
+        for (int i = 0; i < count; i++) {
+            PCHAR at = new PCHAR(new __NullConstructor_());
+            at.handle = w.handle + i;
+            byte[] rest = at.toBytes();
+            out[i] = rest.length == 0 ? 0 : rest[0];
+        }
+        return out;
+    }
+
+    // ---- Contents after creation ----
+
+    static Stream<Arguments> creations() {
+        return overKinds(List.of(
+                new Object[] {Init.size(0), "", "", "00"},
+                new Object[] {Init.size(3), "", "", "00 00 00 00"},
+                new Object[] {Init.string(""), "", "", "00"},
+                new Object[] {Init.string("abc"), "616263", "abc", "61 62 63 00"},
+                new Object[] {Init.string("\u00e9"), "C3A9", "\u00e9", "C3 A9 00"},
+                new Object[] {Init.string("a\u0000b"), "61C08062", "a\u0000b", "61 C0 80 62 00"},
+                new Object[] {Init.string("\ud83d\ude00"), "EDA0BDEDB880", "\ud83d\ude00", "ED A0 BD ED B8 80 00"},
+                new Object[] {Init.bytes("41 00 42"), "41", "A", "41 00 00 00"},
+                new Object[] {Init.bytes(""), "", "", "00"},
+                new Object[] {Init.bytes("C3 A9"), "C3A9", "\u00e9", "C3 A9 00"}));
+    }
+
+    /** Creation fills the buffer (capacity and every byte), and both readers see the string. */
+    @ParameterizedTest(name = "{0} from {1}")
+    @MethodSource("creations")
+    void creationFillsTheBuffer(Kind kind, Init init, String bytes, String text, String buffer) {
+        try (CellWrapper w = kind.create(init)) {
+            assertTrue(w.ownsCell());
+            assertArrayEquals(hex(bytes), kind.toBytes(w), "toBytes");
+            assertEquals(text, w.toString(), "toString");
+            assertArrayEquals(hex(buffer), raw(w, hex(buffer).length), "buffer");
+        }
+    }
+
+    // ---- Overwriting ----
+
+    static Stream<Arguments> writes() {
+        return overKinds(List.of(
+                new Object[] {Init.size(5), "abcde", "6162636465", "61 62 63 64 65 00"},
+                new Object[] {Init.string("abcdef"), hex("7879"), "7879", "78 79 00 64 65 66 00"},
+                new Object[] {Init.string("abc"), "", "", "00 62 63 00"},
+                new Object[] {Init.size(4), hex("41 00 42 43"), "41", "41 00 00 00 00"},
+                new Object[] {Init.string("abcd"), "\u00e9", "C3A9", "C3 A9 00 64 00"},
+                new Object[] {Init.size(2), hex("C3A9"), "C3A9", "C3 A9 00"}));
+    }
+
+    /** A write covers its own length and terminator; the bytes behind stay as they were. */
+    @ParameterizedTest(name = "{0} from {1} then set {2}")
+    @MethodSource("writes")
+    void writesLeaveTheRestOfTheBuffer(Kind kind, Init init, Object value, String bytes, String buffer) {
+        try (CellWrapper w = kind.create(init)) {
+            kind.set(w, value);
+            assertArrayEquals(hex(bytes), kind.toBytes(w), "toBytes");
+            assertArrayEquals(hex(buffer), raw(w, hex(buffer).length), "buffer");
+        }
+    }
+
+    // ---- Refused writes: the library knows every buffer it allocated ----
+
+    static Stream<Arguments> overflows() {
+        return overKinds(List.of(
+                new Object[] {Init.size(2), "abc", 4, 3},
+                new Object[] {Init.size(1), "\u00e9", 3, 2},
+                new Object[] {Init.bytes(""), "a", 2, 1},
+                new Object[] {Init.string("ab"), hex("010203"), 4, 3},
+                // The array's length counts, not the string before its first zero byte.
+                new Object[] {Init.size(2), hex("41000000"), 5, 3}));
+    }
+
+    @ParameterizedTest(name = "{0} from {1} refuses {2}")
+    @MethodSource("overflows")
+    void writePastTheCapacityThrowsAndChangesNothing(Kind kind, Init init, Object value, int needed, int capacity) {
+        try (CellWrapper w = kind.create(init)) {
+            byte[] before = raw(w, capacity);
+            IndexOutOfBoundsException e = assertThrows(IndexOutOfBoundsException.class, () -> kind.set(w, value));
+            assertTrue(e.getMessage().contains("needs " + needed + " bytes"), e.getMessage());
+            assertTrue(e.getMessage().contains("holds " + capacity), e.getMessage());
+            assertArrayEquals(before, raw(w, capacity), "buffer unchanged");
+        }
+    }
+
+    // ---- Arguments and allocation ----
+
+    static Stream<Kind> kinds() {
+        return KINDS.stream();
+    }
+
+    @ParameterizedTest
+    @MethodSource("kinds")
+    void negativeSizeThrowsAndAllocatesNothing(Kind kind) {
+        long allocations = AllocSeam.allocations();
+        NegativeArraySizeException e = assertThrows(NegativeArraySizeException.class, () -> kind.create(Init.size(-1)));
+        assertTrue(e.getMessage().contains("-1"), e.getMessage());
+        assertEquals(allocations, AllocSeam.allocations());
+    }
+
+    static Stream<Arguments> creationArguments() {
+        return overKinds(List.of(
+                new Object[] {Init.size(8)}, new Object[] {Init.string("abc")}, new Object[] {Init.bytes("6162")}));
+    }
+
+    @ParameterizedTest(name = "{0} from {1}")
+    @MethodSource("creationArguments")
+    void allocationFailureThrowsOutOfMemory(Kind kind, Init init) {
+        long allocations = AllocSeam.allocations();
+        AllocSeam.failNextAllocations(1);
+        try {
+            assertThrows(OutOfMemoryError.class, () -> kind.create(init));
+        } finally {
+            AllocSeam.failNextAllocations(0);
+        }
+        assertEquals(allocations, AllocSeam.allocations());
+    }
+
+    static Stream<Arguments> nullArguments() {
+        return overKinds(List.of(new Object[] {String.class}, new Object[] {byte[].class}));
+    }
+
+    @ParameterizedTest(name = "{0} with a null {1}")
+    @MethodSource("nullArguments")
+    void nullArgumentThrowsAndChangesNothing(Kind kind, Class<?> argType) {
+        long allocations = AllocSeam.allocations();
+        assertThrows(NullPointerException.class, () -> kind.create(new Init(argType, null)));
+        assertEquals(allocations, AllocSeam.allocations(), "nothing allocated");
+
+        try (CellWrapper w = kind.create(Init.string("abc"))) {
+            String method = argType == String.class ? "setString" : "setBytes";
+            Executable set = () -> call(() -> kind.type().getMethod(method, argType).invoke(w, (Object) null));
+            assertThrows(NullPointerException.class, set);
+            assertEquals("abc", w.toString(), "nothing written");
+        }
+    }
+
+    // ---- Wrappers without a buffer ----
+
+    /** A proxy that points nowhere reads "" and {0}, and a write stores nothing. */
+    @ParameterizedTest
+    @MethodSource("kinds")
+    void zeroHandleReadsEmptyAndStoresNothing(Kind kind) {
+        CellWrapper w = kind.proxy();
+        assertTrue(w.isNULL());
+        assertEquals("", w.toString());
+        assertArrayEquals(new byte[] {0}, kind.toBytes(w));
+        assertDoesNotThrow(() -> kind.set(w, "abc"));
+        assertDoesNotThrow(() -> kind.set(w, hex("6162")));
+        assertArrayEquals(new byte[] {0}, kind.toBytes(w));
+        w.close();
+    }
+
+    /** After release toString still answers, the other accessors refuse, and the buffer goes once. */
+    @ParameterizedTest
+    @MethodSource("kinds")
+    void releasedWrapperIsSafeToPrint(Kind kind) {
+        long frees = AllocSeam.frees();
+        CellWrapper w = kind.create(Init.string("abc"));
+        w.close();
+        assertFalse(w.ownsCell(), "the buffer is freed and no longer owned");
+        assertTrue(AllocSeam.frees() > frees, "the buffer is freed");
+        assertEquals("", w.toString());
+        assertEquals("released " + w, "released ");
+        assertThrows(IllegalStateException.class, () -> kind.toBytes(w));
+        assertThrows(IllegalStateException.class, () -> kind.set(w, "x"));
+        w.close();
+    }
+
+    /** A wrapper that does not own its buffer leaves it to C++ code, which frees it. */
+    @ParameterizedTest
+    @MethodSource("kinds")
+    void bufferThatIsNotOwnedSurvivesRelease(Kind kind) {
+        CellWrapper w = kind.create(Init.string("abc"), false);
+        assertFalse(w.ownsCell());
+        PCHAR cxx = new PCHAR(new __NullConstructor_());
+        cxx.handle = w.handle;  // C++ code keeps the address
+        w.close();
+        assertEquals(0, w.address(), "the released wrapper forgets the address");
+        assertEquals("abc", cxx.toString(), "still allocated");
+        cxx.delete_c_object = true;  // as C++ code would, taking the buffer over
+        long frees = AllocSeam.frees();
+        cxx.close();
+        assertTrue(AllocSeam.frees() > frees, "freed by its new owner");
+    }
+}

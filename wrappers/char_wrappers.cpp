@@ -1,0 +1,177 @@
+// Natives of the character reference wrappers RCHAR, RUCHAR, RSCHAR (one byte, moved unchanged) and
+// RWCHAR (one 16-bit wide character, converted to and from a byte pair in the current locale).
+#include "access/char_rules.h"
+#include "frame/names.h"
+#include "frame/throw.h"
+#include "registry/protocols.h"
+#include "wrappers/cell_access.h"
+
+namespace j2ca::wrappers {
+namespace {
+
+// A one-byte cell of C type C. A Java character goes in as its low 8 bits and comes out as the byte
+// widened with zeros (0 to 255); a Java byte goes in and out unchanged. A wrapper whose handle is 0
+// reads 0 and stores nothing.
+template <typename C>
+struct NarrowCharCell {
+  static_assert(sizeof(C) == 1, "a narrow character cell holds one byte");
+
+  static void Init(JNIEnv *env, jobject self) noexcept { InitWithByte(env, self, 0); }
+  static void InitWithChar(JNIEnv *env, jobject self, jchar value) noexcept {
+    InitWithByte(env, self, ByteOf(value));
+  }
+  static void InitWithByte(JNIEnv *env, jobject self, jbyte value) noexcept {
+    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToCell<C>(value)); });
+  }
+  static jchar GetChar(JNIEnv *env, jobject self) noexcept {
+    return static_cast<jchar>(static_cast<unsigned char>(GetByte(env, self)));
+  }
+  static jbyte GetByte(JNIEnv *env, jobject self) noexcept {
+    const C *cell = CellOf<C>(env, self);
+    return cell != nullptr ? static_cast<jbyte>(LoadCell<C>(cell)) : jbyte{0};
+  }
+  static void SetChar(JNIEnv *env, jobject self, jchar value) noexcept { SetByte(env, self, ByteOf(value)); }
+  static void SetByte(JNIEnv *env, jobject self, jbyte value) noexcept {
+    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToCell<C>(value));
+  }
+
+ private:
+  // The low 8 bits of a Java character; the high 8 bits are dropped.
+  static jbyte ByteOf(jchar value) noexcept { return static_cast<jbyte>(static_cast<unsigned char>(value & 0xFF)); }
+};
+
+// The 16-bit cell of RWCHAR. Java characters go in and out with all 16 bits; byte arrays pass through
+// byte-pair decoding and encoding in the current locale.
+struct WideCharCell {
+  static void Init(JNIEnv *env, jobject self, jchar value) noexcept {
+    registry::CreateCell(env, self, sizeof(jchar), [value](void *cell) { StoreCell<jchar>(cell, value); });
+  }
+  // The new cell holds the decoded character, or 0 when the bytes do not form one. A null array
+  // throws NullPointerException and makes no cell.
+  static void InitWithBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (bytes == nullptr) {
+      frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
+      return;
+    }
+    jchar decoded = 0;
+    if (!access::DecodeBytePair(env, bytes, &decoded) && env->ExceptionCheck()) return;
+    Init(env, self, decoded);
+  }
+  static jchar Get(JNIEnv *env, jobject self) noexcept {
+    const jchar *cell = CellOf<jchar>(env, self);
+    return cell != nullptr ? LoadCell<jchar>(cell) : jchar{0};
+  }
+  static void Set(JNIEnv *env, jobject self, jchar value) noexcept {
+    if (jchar *cell = CellOf<jchar>(env, self)) StoreCell<jchar>(cell, value);
+  }
+  // A new byte pair for the cell's character; {0, 0} for a wrapper whose handle is 0.
+  static jbyteArray GetBytes(JNIEnv *env, jobject self) noexcept {
+    const jchar *cell = CellOf<jchar>(env, self);
+    if (env->ExceptionCheck()) return nullptr;  // no handle field
+    return access::EncodeBytePair(env, cell != nullptr ? LoadCell<jchar>(cell) : jchar{0});
+  }
+  // The cell takes the decoded character; it keeps its value when the bytes do not form one. A null
+  // array throws NullPointerException.
+  static void SetFromBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (bytes == nullptr) {
+      frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
+      return;
+    }
+    jchar *cell = CellOf<jchar>(env, self);
+    if (cell == nullptr) return;
+    jchar decoded = LoadCell<jchar>(cell);
+    if (access::DecodeBytePair(env, bytes, &decoded)) StoreCell<jchar>(cell, decoded);
+  }
+};
+
+void Finalize(JNIEnv *env, jobject self) noexcept {
+  registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
+}
+
+}  // namespace
+}  // namespace j2ca::wrappers
+
+// RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
+#define J2CA_NARROW_CHAR_ROWS(X)                          \
+  X(RCHAR, char, charValue, setCharValue)                 \
+  X(RUCHAR, unsigned char, ucharValue, setUcharValue)
+
+#define J2CA_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {         \
+    j2ca::wrappers::NarrowCharCell<C>::Init(env, self);                                                        \
+  }                                                                                                            \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self,                   \
+                                                                  jchar value) noexcept {                      \
+    j2ca::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                         \
+  }                                                                                                            \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self,                   \
+                                                                  jbyte value) noexcept {                      \
+    j2ca::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                         \
+  }                                                                                                            \
+  J2CA_EXPORT jchar JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) noexcept {                  \
+    return j2ca::wrappers::NarrowCharCell<C>::GetChar(env, self);                                              \
+  }                                                                                                            \
+  J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) noexcept {               \
+    return j2ca::wrappers::NarrowCharCell<C>::GetByte(env, self);                                              \
+  }                                                                                                            \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) noexcept {      \
+    j2ca::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                              \
+  }                                                                                                            \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) noexcept { \
+    j2ca::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                              \
+  }                                                                                                            \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                \
+    j2ca::wrappers::Finalize(env, self);                                                                       \
+  }
+
+J2CA_NARROW_CHAR_ROWS(J2CA_STAMP_NARROW_CHAR_CLASS)
+
+#undef J2CA_STAMP_NARROW_CHAR_CLASS
+#undef J2CA_NARROW_CHAR_ROWS
+
+// RSCHAR: the same one-byte cell, seen only as a Java byte.
+using RscharCell = j2ca::wrappers::NarrowCharCell<signed char>;
+
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) noexcept {
+  RscharCell::Init(env, self);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) noexcept {
+  RscharCell::InitWithByte(env, self, value);
+}
+J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) noexcept {
+  return RscharCell::GetByte(env, self);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) noexcept {
+  RscharCell::SetByte(env, self, value);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) noexcept {
+  j2ca::wrappers::Finalize(env, self);
+}
+
+// RWCHAR.
+using j2ca::wrappers::WideCharCell;
+
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) noexcept {
+  WideCharCell::Init(env, self, 0);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) noexcept {
+  WideCharCell::Init(env, self, value);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+  WideCharCell::InitWithBytes(env, self, bytes);
+}
+J2CA_EXPORT jchar JNICALL J2CA_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) noexcept {
+  return WideCharCell::Get(env, self);
+}
+J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) noexcept {
+  return WideCharCell::GetBytes(env, self);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) noexcept {
+  WideCharCell::Set(env, self, value);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+  WideCharCell::SetFromBytes(env, self, bytes);
+}
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) noexcept {
+  j2ca::wrappers::Finalize(env, self);
+}
