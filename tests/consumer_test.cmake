@@ -13,7 +13,7 @@ foreach(f lib/libqevtjs20.so include/qevtjs20.h share/java/qevtjs20.jar share/ja
   endif()
 endforeach()
 set(args -S "${SRC}/examples" -B "${WORK}/build" "-DCMAKE_PREFIX_PATH=${WORK}/prefix"
-    "-DJAVA_HOME=${TARGET_JAVA_HOME}" "-DQEV_EXAMPLE_JAVA=${TARGET_JAVA_HOME}/bin/java"
+    "-DQEV_EXAMPLE_TARGET_JAVA_HOME=${TARGET_JAVA_HOME}"
     "-DQEV_EXAMPLE_RUN_PREFIX=${RUN_PREFIX}" "-DQEV_EXAMPLE_JVM_OPTIONS=${JVM_OPTIONS}")
 if(TOOLCHAIN)
   list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
