@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
 
 presets=("$@")
-((${#presets[@]})) || presets=(x86_64 i386 asan tsan)
+((${#presets[@]})) || presets=(x86_64 i386 asan tsan fuzz)
 
 total_passed=0
 total_failed=0
