@@ -53,3 +53,25 @@ function(qev_generate_byte_string_classes out_var)
   endforeach()
   set(${out_var} "${generated}" PARENT_SCOPE)
 endfunction()
+
+# Narrow character wrappers that read and write both a Java char and a Java byte: class, C type,
+# getter, setter.
+set(QEV_NARROW_CHAR_ROWS
+  "RCHAR|char|charValue|setCharValue"
+  "RUCHAR|unsigned char|ucharValue|setUcharValue")
+
+# qev_generate_narrow_char_classes(<out-var>): the class of every narrow character row.
+function(qev_generate_narrow_char_classes out_var)
+  set(generated "")
+  foreach(row IN LISTS QEV_NARROW_CHAR_ROWS)
+    string(REPLACE "|" ";" cols "${row}")
+    list(GET cols 0 CLASS)
+    list(GET cols 1 CTYPE)
+    list(GET cols 2 GETTER)
+    list(GET cols 3 SETTER)
+    set(out "${QEV_JAVA_GEN_DIR}/${QEV_JAVA_PKG_DIR}/${CLASS}.java")
+    configure_file("${CMAKE_SOURCE_DIR}/java/templates/NarrowCharWrapper.java.in" "${out}" @ONLY)
+    list(APPEND generated "${out}")
+  endforeach()
+  set(${out_var} "${generated}" PARENT_SCOPE)
+endfunction()

@@ -4,6 +4,7 @@
 #include "frame/names.h"
 #include "frame/throw.h"
 #include "registry/protocols.h"
+#include "wrappers/char_rows.h"
 #include "wrappers/cell_access.h"
 
 namespace j2ca::wrappers {
@@ -92,9 +93,6 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 }  // namespace j2ca::wrappers
 
 // RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
-#define J2CA_NARROW_CHAR_ROWS(X)                          \
-  X(RCHAR, char, charValue, setCharValue)                 \
-  X(RUCHAR, unsigned char, ucharValue, setUcharValue)
 
 #define J2CA_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {         \
@@ -127,7 +125,6 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 J2CA_NARROW_CHAR_ROWS(J2CA_STAMP_NARROW_CHAR_CLASS)
 
 #undef J2CA_STAMP_NARROW_CHAR_CLASS
-#undef J2CA_NARROW_CHAR_ROWS
 
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
 using RscharCell = j2ca::wrappers::NarrowCharCell<signed char>;
