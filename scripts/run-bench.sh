@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the x86_64 preset, runs them, prints the results as one Markdown table
 # followed by the table of goals, and writes bench/results/results.md and bench/results/ratios.png.
-# Installs what is missing first (run as root on Debian). Takes about four minutes on two cores.
+# Installs what is missing first (run as root on Debian). Takes about three minutes on two cores.
 # Usage: scripts/run-bench.sh   (QEV_BENCH_REPEAT=n runs each benchmark program n times, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -13,7 +13,9 @@
 #include <jni.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,18 +170,39 @@ class Bench {
     Measure(family, operation, parameter, library, bare, 1, 128, settings_);
   }
 
-  // An array row, per element of `n`. Its figures are compared across n, so every n is timed alike:
-  // runs of the same length (a call at n = 100000 takes milliseconds), each counted whether or not
-  // it was disturbed, since a long run is rarely left alone on a busy machine and the short runs of
-  // the smaller n must not be judged by a stricter rule.
-  template <typename A, typename B>
-  void ArrayRow(const char *operation, const std::string &parameter, A library, B bare, jint n) {
+  // The rows of one array accessor at every n, per element. Their figures are compared across n, so
+  // all are timed together, the runs of every n and side taking turns, and alike: every run lasts
+  // about as long as one call at the largest n (milliseconds), so that no size is judged by a
+  // stricter rule for undisturbed runs than another. sides[i] holds the library's and the bare body
+  // at n = ns[i].
+  void ArrayRows(const char *operation, const std::vector<jint> &ns,
+                 const std::vector<std::pair<std::function<void()>, std::function<void()>>> &sides) {
     Settings settings = settings_;
     settings.run_ns = 30e6;
-    settings.max_attempts = settings.runs;
-    settings.only_undisturbed = false;
-    Measure("arrays", operation, parameter, library, bare, n, 1, settings);
+    settings.max_attempts = 31;
+    std::vector<std::function<void(long)>> bodies;
+    std::vector<std::size_t> measured;
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+      const std::string why = Probe(sides[i].first, sides[i].second);
+      if (!why.empty()) {
+        out_->Missing("jvm", "arrays", operation, ArrayParameter(ns[i]), why);
+        continue;
+      }
+      bodies.push_back(Framed(sides[i].first, 1));
+      bodies.push_back(Framed(sides[i].second, 1));
+      measured.push_back(i);
+    }
+    if (bodies.empty()) return;
+    std::vector<int> clean;
+    const std::vector<double> medians = MeasureAll(bodies, settings, &clean);
+    for (std::size_t m = 0; m < measured.size(); ++m) {
+      const double n = ns[measured[m]];
+      Pair pair{medians[2 * m] / n, medians[2 * m + 1] / n, clean[2 * m], clean[2 * m + 1]};
+      out_->Add("jvm", "arrays", operation, ArrayParameter(ns[measured[m]]), pair);
+    }
   }
+
+  static std::string ArrayParameter(jint n) { return "n=" + std::to_string(n) + ", per element"; }
 
   void Missing(const char *family, const char *operation, const std::string &parameter, const std::string &why) {
     out_->Missing("jvm", family, operation, parameter, why);
@@ -306,43 +329,47 @@ void CharacterBridge(Bench &bench) {
 
 void Arrays(Bench &bench) {
   const char *family = "arrays";
+  const std::vector<jint> sizes = {1000, 100000};
   auto get_uint = Export<GetUIntArrayFn>("QEVDJgetUIntArray");
   auto set_uint = Export<SetUIntArrayFn>("QEVDJsetUIntArray");
   auto get_uchar_converting = Export<GetUCharArrayFn>("QEVDJgetUCharArray1_1");
-  for (jint n : {1000, 100000}) {
-    const std::string parameter = "n=" + std::to_string(n) + ", per element";
-    std::string why;
-    jobjectArray uints = NewArray(&why, QEVBENCH_PACKAGE "UINT", "(J)V", n, [](jint i) { return jlong{i}; });
-    std::shared_ptr<std::vector<unsigned int>> buffer(new std::vector<unsigned int>(n));
-    for (jint i = 0; i < n; ++i) (*buffer)[i] = static_cast<unsigned int>(i) * 2654435761u;
-    if (get_uint == nullptr || uints == nullptr) {
-      bench.Missing(family, "QEVDJgetUIntArray", parameter, get_uint == nullptr ? NoExport("QEVDJgetUIntArray") : why);
-    } else {
-      bench.ArrayRow("QEVDJgetUIntArray", parameter,
-                     [=] { get_uint(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; },
-                     [=] { BareGetUIntArray(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; }, n);
-    }
-    if (set_uint == nullptr || uints == nullptr) {
-      bench.Missing(family, "QEVDJsetUIntArray", parameter, set_uint == nullptr ? NoExport("QEVDJsetUIntArray") : why);
-    } else {
-      bench.ArrayRow("QEVDJsetUIntArray", parameter, [=] { set_uint(g_env, uints, n, buffer->data()); },
-                     [=] { BareSetUIntArray(g_env, uints, n, buffer->data()); }, n);
-    }
-    std::string why_uchar;
+  using Sides = std::vector<std::pair<std::function<void()>, std::function<void()>>>;
+  Sides get_uint_sides, set_uint_sides, get_uchar_sides;
+  std::vector<jobject> arrays;
+  std::string why_uint;
+  std::string why_uchar;
+  for (jint n : sizes) {
+    jobjectArray uints = NewArray(&why_uint, QEVBENCH_PACKAGE "UINT", "(J)V", n, [](jint i) { return jlong{i}; });
     jobjectArray uchars =
         NewArray(&why_uchar, QEVBENCH_PACKAGE "UCHAR", "(C)V", n, [](jint i) { return jchar('A' + i % 26); });
+    arrays.push_back(uints);
+    arrays.push_back(uchars);
+    std::shared_ptr<std::vector<unsigned int>> buffer(new std::vector<unsigned int>(n));
+    for (jint i = 0; i < n; ++i) (*buffer)[i] = static_cast<unsigned int>(i) * 2654435761u;
     std::shared_ptr<std::vector<unsigned char>> bytes(new std::vector<unsigned char>(n));
-    if (get_uchar_converting == nullptr || uchars == nullptr) {
-      bench.Missing(family, "QEVDJgetUCharArray1_1", parameter,
-                    get_uchar_converting == nullptr ? NoExport("QEVDJgetUCharArray1_1") : why_uchar);
-    } else {
-      bench.ArrayRow("QEVDJgetUCharArray1_1", parameter,
-                     [=] { get_uchar_converting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; },
-                     [=] { BareGetUCharArrayConverting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; },
-                     n);
+    get_uint_sides.emplace_back(
+        [=] { get_uint(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; },
+        [=] { BareGetUIntArray(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; });
+    set_uint_sides.emplace_back([=] { set_uint(g_env, uints, n, buffer->data()); },
+                                [=] { BareSetUIntArray(g_env, uints, n, buffer->data()); });
+    get_uchar_sides.emplace_back(
+        [=] { get_uchar_converting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; },
+        [=] { BareGetUCharArrayConverting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; });
+  }
+  auto run = [&](const char *name, bool exported, const std::string &why_class, const Sides &sides) {
+    if (!exported || !why_class.empty()) {
+      for (jint n : sizes) {
+        bench.Missing(family, name, Bench::ArrayParameter(n), !exported ? NoExport(name) : why_class);
+      }
+      return;
     }
-    if (uints != nullptr) g_env->DeleteGlobalRef(uints);
-    if (uchars != nullptr) g_env->DeleteGlobalRef(uchars);
+    bench.ArrayRows(name, sizes, sides);
+  };
+  run("QEVDJgetUIntArray", get_uint != nullptr, why_uint, get_uint_sides);
+  run("QEVDJsetUIntArray", set_uint != nullptr, why_uint, set_uint_sides);
+  run("QEVDJgetUCharArray1_1", get_uchar_converting != nullptr, why_uchar, get_uchar_sides);
+  for (jobject array : arrays) {
+    if (array != nullptr) g_env->DeleteGlobalRef(array);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@ struct Settings {
   double run_ns = 3e6;       // aim of one timed run
   double warm_ns = 400e6;    // warm-up per side before calibration (the JIT compiles Java code it calls)
   bool one_thread = true;    // whether the calling thread does all the work (see Undisturbed)
-  bool only_undisturbed = true;  // false: every run counts (rows whose figures are compared by size)
 };
 
 struct Pair {
@@ -63,7 +63,6 @@ inline double ThreadCpuNs() {
 // over several threads waits for the lock by design, so there a run is undisturbed when no worker
 // was preempted. The figure itself is always wall time.
 inline bool Undisturbed(const Sample &sample, const Settings &settings) {
-  if (!settings.only_undisturbed) return true;
   return settings.one_thread ? sample.cpu_ns >= 0.9 * sample.wall_ns : sample.preemptions == 0;
 }
 
@@ -102,37 +101,55 @@ inline double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Median wall ns per iteration of library(iterations) and bare(iterations) over undisturbed runs,
-// the two sides' runs alternating. A side with fewer than `runs` undisturbed runs after max_attempts
-// takes the median of what it has, and of all its runs when fewer than three were undisturbed.
-template <typename Library, typename Bare>
-Pair MeasurePair(Library library, Bare bare, const Settings &settings = Settings()) {
-  const long library_iterations = Calibrate(library, settings);
-  const long bare_iterations = Calibrate(bare, settings);
-  std::vector<double> library_clean, bare_clean, library_all, bare_all;
-  auto take = [&settings](auto &body, long iterations, std::vector<double> &clean, std::vector<double> &all) {
-    if (static_cast<int>(clean.size()) >= settings.runs) return;
-    const Sample sample = TimeRun(body, iterations);
-    all.push_back(sample.wall_ns);
-    if (Undisturbed(sample, settings)) clean.push_back(sample.wall_ns);
-  };
-  for (int attempt = 0; attempt < settings.max_attempts; ++attempt) {
-    if (static_cast<int>(library_clean.size()) >= settings.runs && static_cast<int>(bare_clean.size()) >= settings.runs) {
-      break;
+// Median wall ns per iteration of each body over its undisturbed runs, the bodies' runs taking
+// turns (in an order that rotates from one round to the next) so that drift of the machine touches
+// all alike. A body with fewer than `runs` undisturbed runs after max_attempts rounds takes the
+// median of what it has, and of all its runs when fewer than three were undisturbed. `clean` receives
+// the number of undisturbed runs behind each median.
+inline std::vector<double> MeasureAll(const std::vector<std::function<void(long)>> &bodies, const Settings &settings,
+                                      std::vector<int> *clean_counts = nullptr) {
+  const std::size_t k = bodies.size();
+  std::vector<long> iterations(k);
+  for (std::size_t b = 0; b < k; ++b) {
+    auto body = bodies[b];
+    iterations[b] = Calibrate(body, settings);
+  }
+  std::vector<std::vector<double>> clean(k), all(k);
+  auto done = [&] {
+    for (const auto &c : clean) {
+      if (static_cast<int>(c.size()) < settings.runs) return false;
     }
-    if (attempt % 2 == 0) {
-      take(library, library_iterations, library_clean, library_all);
-      take(bare, bare_iterations, bare_clean, bare_all);
-    } else {
-      take(bare, bare_iterations, bare_clean, bare_all);
-      take(library, library_iterations, library_clean, library_all);
+    return true;
+  };
+  for (int round = 0; round < settings.max_attempts && !done(); ++round) {
+    for (std::size_t turn = 0; turn < k; ++turn) {
+      const std::size_t b = (turn + static_cast<std::size_t>(round)) % k;
+      if (static_cast<int>(clean[b].size()) >= settings.runs) continue;
+      auto body = bodies[b];
+      const Sample sample = TimeRun(body, iterations[b]);
+      all[b].push_back(sample.wall_ns);
+      if (Undisturbed(sample, settings)) clean[b].push_back(sample.wall_ns);
     }
   }
+  std::vector<double> medians(k);
+  if (clean_counts != nullptr) clean_counts->assign(k, 0);
+  for (std::size_t b = 0; b < k; ++b) {
+    medians[b] = Median(clean[b].size() >= 3 ? clean[b] : all[b]);
+    if (clean_counts != nullptr) (*clean_counts)[b] = static_cast<int>(clean[b].size());
+  }
+  return medians;
+}
+
+// MeasureAll for the library's body and the bare body of one row.
+template <typename Library, typename Bare>
+Pair MeasurePair(Library library, Bare bare, const Settings &settings = Settings()) {
+  std::vector<int> clean;
+  const std::vector<double> medians = MeasureAll({library, bare}, settings, &clean);
   Pair pair{};
-  pair.library_ns = Median(library_clean.size() >= 3 ? library_clean : library_all);
-  pair.bare_ns = Median(bare_clean.size() >= 3 ? bare_clean : bare_all);
-  pair.library_runs = static_cast<int>(library_clean.size());
-  pair.bare_runs = static_cast<int>(bare_clean.size());
+  pair.library_ns = medians[0];
+  pair.bare_ns = medians[1];
+  pair.library_runs = clean[0];
+  pair.bare_runs = clean[1];
   return pair;
 }
 

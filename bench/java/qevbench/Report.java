@@ -29,14 +29,15 @@ public final class Report {
     /** Most the cost per element may grow from n = 1000 to n = 100000 and still count as flat. */
     private static final double MAX_ARRAY_GROWTH = 1.20;
 
+    /** One result; {@code ratio} is library ÷ bare. */
     private record Row(String section, String family, String operation, String parameter, double library,
-            double bare, String note, int processes) {
+            double bare, double ratio, String note, int processes, int source) {
         boolean measured() {
             return !note.startsWith("n/a");
         }
 
         double overhead() {
-            return library / bare - 1;
+            return ratio - 1;
         }
 
         String name() {
@@ -60,13 +61,13 @@ public final class Report {
         }
         List<Row> all = new ArrayList<>();
         for (int i = 2; i < args.length; i++) {
-            all.addAll(read(Paths.get(args[i])));
+            all.addAll(read(Paths.get(args[i]), i));
         }
         List<Row> rows = merge(all);
         Row floor = rows.stream().filter(r -> r.family().equals("floor") && r.measured()).findFirst()
                 .orElseThrow(() -> new IllegalStateException("no floor row (empty JNI native call) in the results"));
         String table = table(rows, floor.library());
-        String goals = goals(rows);
+        String goals = goals(rows, all);
         int processes = rows.stream().filter(Row::measured).mapToInt(Row::processes).max().orElse(1);
         String header = header(floor.library(), processes);
         Files.writeString(Paths.get(args[0]), header + table + "\n## Goals\n\n" + goals, StandardCharsets.UTF_8);
@@ -77,8 +78,10 @@ public final class Report {
 
     /**
      * One row per (side, family, operation, parameter), in the order first seen: a program run several
-     * times gives each row several times, and the row keeps the median of the library figures and of
-     * the bare figures over the runs that measured it.
+     * times gives each row several times, and the row keeps the figures of the process whose library ÷
+     * bare is the median (the lower middle one for an even count), since the two figures of one
+     * process were timed together. For the floor, where both figures are the same, that is the
+     * median floor.
      */
     private static List<Row> merge(List<Row> all) {
         Map<String, List<Row>> groups = new LinkedHashMap<>();
@@ -94,10 +97,12 @@ public final class Report {
                 merged.add(first);
                 continue;
             }
-            double library = median(measured.stream().mapToDouble(Row::library).toArray());
-            double bare = median(measured.stream().mapToDouble(Row::bare).toArray());
-            merged.add(new Row(first.section(), first.family(), first.operation(), first.parameter(), library, bare,
-                    first.note(), measured.size()));
+            List<Row> byRatio = new ArrayList<>(measured);
+            byRatio.sort((a, b) -> a.ratio() != b.ratio() ? Double.compare(a.ratio(), b.ratio())
+                    : Double.compare(a.library(), b.library()));
+            Row middle = byRatio.get((byRatio.size() - 1) / 2);
+            merged.add(new Row(first.section(), first.family(), first.operation(), first.parameter(), middle.library(),
+                    middle.bare(), middle.ratio(), first.note(), measured.size(), -1));
         }
         return merged;
     }
@@ -109,7 +114,7 @@ public final class Report {
         return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 
-    private static List<Row> read(Path path) throws IOException {
+    private static List<Row> read(Path path, int source) throws IOException {
         List<Row> rows = new ArrayList<>();
         for (String line : Files.readAllLines(path, StandardCharsets.UTF_8)) {
             if (line.isBlank()) {
@@ -120,8 +125,9 @@ public final class Report {
                 throw new IOException(path + ": malformed line: " + line);
             }
             boolean measured = !f[6].startsWith("n/a");
-            rows.add(new Row(f[0], f[1], f[2], f[3], measured ? Double.parseDouble(f[4]) : Double.NaN,
-                    measured ? Double.parseDouble(f[5]) : Double.NaN, f[6], 1));
+            double library = measured ? Double.parseDouble(f[4]) : Double.NaN;
+            double bare = measured ? Double.parseDouble(f[5]) : Double.NaN;
+            rows.add(new Row(f[0], f[1], f[2], f[3], library, bare, library / bare, f[6], 1, source));
         }
         return rows;
     }
@@ -144,9 +150,10 @@ public final class Report {
                 + ": " + Runtime.getRuntime().availableProcessors() + " cores (" + cpu + "), "
                 + System.getProperty("java.vm.name") + " " + System.getProperty("java.vm.version")
                 + ", build preset x86_64" + load() + ".\n\n"
-                + "Each program ran " + processes + (processes == 1 ? " time" : " times") + "; a figure is the median "
-                + "over those processes of the median wall time of up to 11 undisturbed timed runs after a warm-up, "
-                + "the library's runs alternating with the bare runs (see `bench/README.md`). *Bare* is the JNI "
+                + "Each program ran " + processes + (processes == 1 ? " time" : " times") + ". In one process a figure "
+                + "is the median wall time of up to 11 undisturbed timed runs after a warm-up, the library's runs "
+                + "alternating with the bare runs (see `bench/README.md`); a row shows the process whose library ÷ "
+                + "bare is the median over the processes. *Bare* is the JNI "
                 + "call sequence that the export must make, written out in bench-only code (`bench/native/`) "
                 + "with nothing else. Ratios are to the empty JNI native call measured in the same run: **"
                 + ns(floor) + " ns**. Array rows are per element.\n\n";
@@ -195,7 +202,7 @@ public final class Report {
         return s.toString();
     }
 
-    private static String goals(List<Row> rows) {
+    private static String goals(List<Row> rows, List<Row> all) {
         StringBuilder s = new StringBuilder();
         s.append("| goal | measured | met? |\n|---|---|---|\n");
         Map<String, List<Row>> families = new LinkedHashMap<>();
@@ -207,46 +214,57 @@ public final class Report {
         for (Map.Entry<String, List<Row>> e : families.entrySet()) {
             Row worst = null;
             int missing = 0;
+            List<Double> overheads = new ArrayList<>();
             for (Row r : e.getValue()) {
                 if (!r.measured()) {
                     missing++;
-                } else if (worst == null || r.overhead() > worst.overhead()) {
+                    continue;
+                }
+                overheads.add(r.overhead());
+                if (worst == null || r.overhead() > worst.overhead()) {
                     worst = r;
                 }
             }
             String goal = "library adds ≤ " + percentPlain(MAX_OVERHEAD) + " over bare: " + e.getKey();
-            String note = missing > 0 ? " (" + missing + " n/a)" : "";
+            String note = missing > 0 ? "; " + missing + " n/a" : "";
             if (worst == null) {
                 s.append("| ").append(goal).append(" | n/a").append(note).append(" | n/a |\n");
             } else {
-                s.append("| ").append(goal).append(" | worst ").append(percent(worst.overhead())).append(", ")
-                        .append(worst.name()).append(note).append(" | ")
+                double median = median(overheads.stream().mapToDouble(Double::doubleValue).toArray());
+                s.append("| ").append(goal).append(" | worst ").append(percent(worst.overhead())).append(" (")
+                        .append(worst.name()).append("), median ").append(percent(median)).append(note).append(" | ")
                         .append(worst.overhead() <= MAX_OVERHEAD ? "yes" : "**no**").append(" |\n");
             }
         }
 
         Row worstRegistry = null;
+        List<Double> registryRatios = new ArrayList<>();
         for (Row r : rows) {
-            if (r.section().equals("registry") && r.measured()
-                    && (worstRegistry == null || r.library() / r.bare() > worstRegistry.library() / worstRegistry.bare())) {
-                worstRegistry = r;
+            if (r.section().equals("registry") && r.measured()) {
+                registryRatios.add(r.ratio());
+                if (worstRegistry == null || r.ratio() > worstRegistry.ratio()) {
+                    worstRegistry = r;
+                }
             }
         }
         String registryGoal = "registry within " + ratio(MAX_REGISTRY_RATIO) + " of the bare tree under the lock";
         if (worstRegistry == null) {
             s.append("| ").append(registryGoal).append(" | n/a | n/a |\n");
         } else {
-            double worst = worstRegistry.library() / worstRegistry.bare();
-            s.append("| ").append(registryGoal).append(" | worst ").append(ratio(worst)).append(", ")
-                    .append(worstRegistry.name()).append(" | ").append(worst <= MAX_REGISTRY_RATIO ? "yes" : "**no**")
-                    .append(" |\n");
+            double worst = worstRegistry.ratio();
+            double median = median(registryRatios.stream().mapToDouble(Double::doubleValue).toArray());
+            s.append("| ").append(registryGoal).append(" | worst ").append(ratio(worst)).append(" (")
+                    .append(worstRegistry.name()).append("), median ").append(ratio(median)).append(" | ")
+                    .append(worst <= MAX_REGISTRY_RATIO ? "yes" : "**no**").append(" |\n");
         }
 
-        // Flatness: per element at n=100000 over per element at n=1000, per accessor.
-        Map<String, Row[]> arrays = new LinkedHashMap<>();
-        for (Row r : rows) {
+        // Flatness: per element at n=100000 over per element at n=1000, per accessor, within each process
+        // (whose runs of both sizes took turns), then the median over the processes.
+        Map<String, Map<Integer, Row[]>> arrays = new LinkedHashMap<>();
+        for (Row r : all) {
             if (r.family().equals("arrays") && r.measured()) {
-                Row[] pair = arrays.computeIfAbsent(r.operation(), k -> new Row[2]);
+                Row[] pair = arrays.computeIfAbsent(r.operation(), k -> new LinkedHashMap<>())
+                        .computeIfAbsent(r.source(), k -> new Row[2]);
                 if (r.parameter().startsWith("n=1000,")) {
                     pair[0] = r;
                 } else if (r.parameter().startsWith("n=100000,")) {
@@ -255,24 +273,29 @@ public final class Report {
             }
         }
         String arrayGoal = "array cost per element flat from n = 1000 to 100000 (growth ≤ " + ratio(MAX_ARRAY_GROWTH) + ")";
-        String worstName = null;
+        boolean anyArray = false;
         double worstGrowth = 0;
         StringBuilder each = new StringBuilder();
-        for (Map.Entry<String, Row[]> e : arrays.entrySet()) {
-            Row[] pair = e.getValue();
-            if (pair[0] == null || pair[1] == null) {
+        for (Map.Entry<String, Map<Integer, Row[]>> e : arrays.entrySet()) {
+            List<Double> growths = new ArrayList<>();
+            List<Double> bareGrowths = new ArrayList<>();
+            for (Row[] pair : e.getValue().values()) {
+                if (pair[0] != null && pair[1] != null) {
+                    growths.add(pair[1].library() / pair[0].library());
+                    bareGrowths.add(pair[1].bare() / pair[0].bare());
+                }
+            }
+            if (growths.isEmpty()) {
                 continue;
             }
-            double growth = pair[1].library() / pair[0].library();
-            double bareGrowth = pair[1].bare() / pair[0].bare();
+            double growth = median(growths.stream().mapToDouble(Double::doubleValue).toArray());
+            double bareGrowth = median(bareGrowths.stream().mapToDouble(Double::doubleValue).toArray());
             each.append(each.length() == 0 ? "" : "; ").append(e.getKey()).append(' ').append(ratio(growth))
                     .append(" (bare ").append(ratio(bareGrowth)).append(')');
-            if (worstName == null || growth > worstGrowth) {
-                worstName = e.getKey();
-                worstGrowth = growth;
-            }
+            worstGrowth = anyArray ? Math.max(worstGrowth, growth) : growth;
+            anyArray = true;
         }
-        if (worstName == null) {
+        if (!anyArray) {
             s.append("| ").append(arrayGoal).append(" | n/a | n/a |\n");
         } else {
             s.append("| ").append(arrayGoal).append(" | ").append(each).append(" | ")
