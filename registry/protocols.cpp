@@ -104,7 +104,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
     if (lock.ok()) {
       // Only this object's own entry goes. A different object may have been entered under the same
       // address after this wrapper's cell was freed and the allocator reused it; that entry stays.
-      jobject found = Find(key);
+      jobject found = FindHeld(key);
       if (found != nullptr && env->IsSameObject(found, self)) {
         Remove(key);
         entered = found;

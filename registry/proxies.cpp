@@ -1,4 +1,5 @@
 // Proxy creation for generated code, the marker object, and the isNULL and deletep natives.
+#include <cstdio>
 #include <cstring>
 
 #include "frame/field_lookup.h"
@@ -31,6 +32,55 @@ jint StringLength(StringUnit unit, const void *address) noexcept {
   return n;
 }
 
+// FindClass must be given modified UTF-8 (the checked JNI aborts the virtual machine for anything
+// else) and a class name, not a type descriptor "L...;" (which it takes only with a warning, and
+// which future releases refuse). Other malformed names it refuses by itself (NoClassDefFoundError).
+bool IsModifiedUtf8(const char *text) noexcept {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  const std::size_t length = std::strlen(text);
+  for (std::size_t i = 0; i < length;) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // Two or three bytes; U+0000 is C0 80, every other character has its shortest form.
+    const std::size_t form = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (form == 0 || length - i < form) return false;
+    unsigned code = lead & (form == 2 ? 0x1Fu : 0x0Fu);
+    for (std::size_t k = 1; k < form; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (bytes[i + k] & 0x3Fu);
+    }
+    if (form == 2 ? code != 0 && code < 0x80 : code < 0x800) return false;
+    i += form;
+  }
+  return true;
+}
+
+bool IsTypeDescriptor(const char *name) noexcept {
+  const std::size_t length = std::strlen(name);
+  return length >= 2 && name[0] == 'L' && name[length - 1] == ';';
+}
+
+// False, with NoClassDefFoundError pending, when the name must not reach FindClass.
+bool CheckClassName(JNIEnv *env, const char *name) noexcept {
+  char message[256];
+  if (!IsModifiedUtf8(name)) {
+    std::snprintf(message, sizeof message, "QEVDJGetorCreateJavaObject: the class name is not modified UTF-8");
+  } else if (IsTypeDescriptor(name)) {
+    // The name is quoted whole or not at all, so the message stays modified UTF-8.
+    const bool quoted = std::strlen(name) <= 160;
+    std::snprintf(message, sizeof message,
+                  "QEVDJGetorCreateJavaObject: %s%s%sis a type descriptor; pass the class name without L and ;",
+                  quoted ? "\"" : "", quoted ? name : "", quoted ? "\" " : "the name ");
+  } else {
+    return true;
+  }
+  frame::ThrowJava(env, frame::JavaError::kNoClassDefFound, message);
+  return false;
+}
+
 // Sets one field of the proxy through the class it was made from. False with the exception pending
 // when the field is missing.
 template <typename J>
@@ -44,6 +94,7 @@ bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const char *name, con
 // Builds the proxy: constructor with a marker, handle, delete_c_object = false and, for the string
 // classes, stringSize. Returns a new local reference, or null with the exception pending.
 jobject NewProxy(JNIEnv *env, const char *class_name, const void *address) noexcept {
+  if (!CheckClassName(env, class_name)) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(class_name));
   if (!cls.ok()) return nullptr;
   jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kProxyCtorSig);
@@ -86,7 +137,7 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
     return nullptr;
   }
   if (cAddress != nullptr) {
-    if (jobject entered = registry::Find(frame::AddressKey(cAddress))) return entered;
+    if (jobject entered = registry::FindHeld(frame::AddressKey(cAddress))) return entered;
   }
   return registry::NewProxy(env, className, cAddress);
 }

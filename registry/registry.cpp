@@ -1,11 +1,11 @@
-// The object registry: an ordered set of entry records keyed by C address, created on first use and
+// The object registry: a balanced ordered tree from C address to Java reference, created on first use and
 // never destroyed, guarded by one process-private recursive mutex. The only code of the library that
 // uses throwing library facilities; every entry point catches and reports failure by its result.
 #include "registry.h"
 
 #include <atomic>
+#include <map>
 #include <new>
-#include <set>
 
 #include "frame/handle.h"
 #include "frame/names.h"
@@ -13,21 +13,9 @@
 namespace j2ca::registry {
 namespace {
 
-struct RegistryEntry {
-  jobject java_object;
-  std::uintptr_t c_address;
-};
-
-struct EntryLess {
-  using is_transparent = void;
-  bool operator()(const RegistryEntry *a, const RegistryEntry *b) const noexcept {
-    return a->c_address < b->c_address;
-  }
-  bool operator()(const RegistryEntry *a, std::uintptr_t key) const noexcept { return a->c_address < key; }
-  bool operator()(std::uintptr_t key, const RegistryEntry *b) const noexcept { return key < b->c_address; }
-};
-
-using Table = std::set<RegistryEntry *, EntryLess>;
+// Address -> the Java reference entered for it. Each entry is one tree node, allocated before the
+// lock is taken (see Enter) and freed after it is released.
+using Table = std::map<std::uintptr_t, jobject>;
 
 // The lock lives for the whole process: it is built in static storage at load and never destroyed,
 // so a registry call that races with process exit never meets a destroyed mutex.
@@ -69,42 +57,49 @@ ScopedLock::~ScopedLock() = default;
 EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kFailed;
-  auto *entry = new (std::nothrow) RegistryEntry{reference, key};
-  if (entry == nullptr) return EnterOutcome::kFailed;
-  std::unique_lock<std::recursive_mutex> lock;
-  if (!TryLock(lock)) {
-    delete entry;
-    return EnterOutcome::kFailed;
-  }
+  // The entry's node is built in a staging tree before the lock is taken; inserting a node moves it
+  // and allocates nothing, so the lock is held only for the tree walk.
+  Table::node_type node;
   try {
-    if (table->insert(entry).second) return EnterOutcome::kEntered;
+    Table staging;
+    staging.emplace(key, reference);
+    node = staging.extract(staging.begin());
   } catch (...) {
-    delete entry;  // std::set::insert leaves the set unchanged when it throws
     return EnterOutcome::kFailed;
   }
-  delete entry;  // duplicate key: the first entry stays
-  return EnterOutcome::kRefused;
+  Table::insert_return_type result;
+  {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (!TryLock(lock)) return EnterOutcome::kFailed;
+    result = table->insert(std::move(node));
+  }
+  // A refused node (duplicate key: the first entry stays) is freed here, after the lock.
+  return result.inserted ? EnterOutcome::kEntered : EnterOutcome::kRefused;
 }
 
 jobject Find(std::uintptr_t key) noexcept {
-  Table *table = Instance();
-  if (table == nullptr) return nullptr;
   std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return nullptr;
+  return FindHeld(key);
+}
+
+jobject FindHeld(std::uintptr_t key) noexcept {
+  Table *table = Instance();
+  if (table == nullptr) return nullptr;
   auto it = table->find(key);
-  return it == table->end() ? nullptr : (*it)->java_object;
+  return it == table->end() ? nullptr : it->second;
 }
 
 bool Remove(std::uintptr_t key) noexcept {
   Table *table = Instance();
   if (table == nullptr) return false;
+  Table::node_type removed;  // freed after the lock is released
   std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return false;
   auto it = table->find(key);
   if (it == table->end()) return false;
-  RegistryEntry *entry = *it;
-  table->erase(it);
-  delete entry;  // the Java reference it held belongs to whoever entered it
+  removed = table->extract(it);  // the Java reference it held belongs to whoever entered it
+  lock.unlock();
   return true;
 }
 

@@ -22,6 +22,10 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept;
 // The stored reference for key, or null when there is none (or the lock could not be taken).
 jobject Find(std::uintptr_t key) noexcept;
 
+// The same lookup for a caller that already holds the registry lock (a ScopedLock on this thread):
+// it does not take the lock again.
+jobject FindHeld(std::uintptr_t key) noexcept;
+
 // Removes the entry for key, if any. Returns true when an entry was removed.
 bool Remove(std::uintptr_t key) noexcept;
 

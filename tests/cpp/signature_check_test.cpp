@@ -63,7 +63,7 @@ constexpr bool kIs = std::is_same_v<F, R(JNIEnv *, jobject, A...)>;
   static_assert(kIs<decltype(J2CA_NATIVE(Class, setByte_1pBa)), void, jbyteArray>);        \
   static_assert(kIs<decltype(J2CA_NATIVE(Class, finalizer)), void>);
 J2CA_BYTE_STRING_ROWS(QEV_CHECK_STRING_CLASS)
-QEV_CHECK_STRING_CLASS(PWCHAR)
+QEV_CHECK_STRING_CLASS(PWCHAR, jchar)
 
 #define QEV_CHECK_NARROW_CHAR_CLASS(Class, C, getter, setter)                     \
   static_assert(kIs<decltype(J2CA_NATIVE(Class, Init##Class##_1p)), void>);       \
