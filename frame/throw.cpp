@@ -9,6 +9,7 @@ const char *ClassName(JavaError error) noexcept {
     case JavaError::kOutOfMemory: return "java/lang/OutOfMemoryError";
     case JavaError::kIndexOutOfBounds: return "java/lang/IndexOutOfBoundsException";
     case JavaError::kNegativeArraySize: return "java/lang/NegativeArraySizeException";
+    case JavaError::kNoClassDefFound: return "java/lang/NoClassDefFoundError";
     case JavaError::kInternal: return "java/lang/InternalError";
   }
   return "java/lang/InternalError";

@@ -11,6 +11,7 @@ enum class JavaError {
   kOutOfMemory,
   kIndexOutOfBounds,
   kNegativeArraySize,
+  kNoClassDefFound,
   kInternal,
 };
 

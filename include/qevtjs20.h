@@ -65,7 +65,9 @@ QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
  * storage. Proxies of PCHAR, PSCHAR and PUCHAR get stringSize = length of the C string in bytes, of
  * PWCHAR the length in 16-bit units (0 for address 0). The registry lock is held throughout, so
  * natives that the constructor calls on this thread proceed and registry calls of other threads wait.
- * On a failed JNI step it returns NULL with the Java exception pending. */
+ * On a failed JNI step it returns NULL with the Java exception pending; a class name that is not
+ * modified UTF-8, or a type descriptor ("Lpkg/Name;") instead of a class name, is refused the same
+ * way with NoClassDefFoundError before any class is looked up. */
 QEVDJ_API jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *className,
                                                      const void *cAddress) QEVDJ_NOEXCEPT;
 
@@ -118,7 +120,8 @@ QEVDJ_API void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) QEVDJ
 /* ---- Array accessors: copy between a C buffer and the first n elements of a Java array of value
  * objects (UCHAR, WCHAR, SCHAR, USHORT, UINT, ULONG, or subclasses). A getter reads element i's
  * field `value` into buffer[i]; a setter stores a new value object made from buffer[i] at index i.
- * Elements from n on are not touched on either side; n <= 0 or a null array copies nothing.
+ * Elements from n on are not touched on either side; n <= 0, a null array or a null buffer copies
+ * nothing.
  *
  * Values from Java keep their low bits (an int of -1 in a USHORT gives 65535); values to Java are
  * widened without sign, except the signed char, which keeps its sign. unsigned long is the
@@ -175,7 +178,8 @@ QEVDJ_API void JNICALL QEVDJsetULongArray(JNIEnv *env, jobjectArray array, jint 
                                           const unsigned long *buffer) QEVDJ_NOEXCEPT;
 
 /* The converting copies. Each makes one QEVJConvert for the call, before its loop and even for
- * n <= 0, and applies the same conversions as the character bridge, element by element. */
+ * n <= 0 (not for a null array or buffer), and applies the same conversions as the character bridge,
+ * element by element. */
 
 /* Fills buffer[i] with the byte that QEVJConvert.getCharEnc gives for the character of element i. */
 QEVDJ_API void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
