@@ -41,33 +41,83 @@ std::size_t ResetLength(const std::mbstate_t &state, char *out) noexcept {
 
 }  // namespace
 
-std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
-                             std::size_t byte_count) noexcept {
+namespace {
+
+// Appends one decoded character: one unit, or a surrogate pair above U+FFFF. False, writing nothing,
+// when it is no code point or its units would not all fit.
+bool PutCharacter(std::uint16_t *units, std::size_t unit_limit, std::size_t &out, wchar_t wide) noexcept {
+  const auto code_point = static_cast<std::uint32_t>(wide);
+  if (code_point > kLastBmp) {
+    if (code_point > kLastCodePoint || unit_limit - out < 2) return false;
+    const std::uint32_t offset = code_point - kFirstSupplementary;
+    units[out++] = static_cast<std::uint16_t>(kHighFirst + (offset >> 10));
+    units[out++] = static_cast<std::uint16_t>(kLowFirst + (offset & 0x3FF));
+    return true;
+  }
+  if (out == unit_limit) return false;
+  units[out++] = static_cast<std::uint16_t>(code_point);
+  return true;
+}
+
+std::size_t Terminate(std::uint16_t *units, std::size_t unit_limit, std::size_t out) noexcept {
+  if (out < unit_limit) units[out] = 0;
+  return out;
+}
+
+// Wide characters converted per bulk call: enough to make the per-call cost vanish, small enough for
+// the stack.
+constexpr std::size_t kBulkChunk = 256;
+
+}  // namespace
+
+std::size_t TextEnd(const char *bytes, std::size_t byte_count) noexcept {
   const void *zero = std::memchr(bytes, 0, byte_count);
-  const std::size_t end = zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - bytes) : byte_count;
-  std::mbstate_t state{};
-  std::size_t in = 0;
-  std::size_t out = 0;
+  return zero != nullptr ? static_cast<std::size_t>(static_cast<const char *>(zero) - bytes) : byte_count;
+}
+
+std::size_t DecodeStepwise(std::uint16_t *units, std::size_t unit_limit, const char *bytes, std::size_t in,
+                           std::size_t end, std::mbstate_t &state, std::size_t out) noexcept {
   while (in < end) {
     wchar_t wide = 0;
     const std::size_t used = std::mbrtowc(&wide, bytes + in, end - in, &state);
     // An undecodable or truncated sequence ends the text; so does a decoded zero character, which
     // cannot come from the non-zero bytes before `end` in any real encoding.
     if (used == kInvalid || used == kIncomplete || used == 0) break;
-    const auto code_point = static_cast<std::uint32_t>(wide);
-    if (code_point > kLastBmp) {
-      if (code_point > kLastCodePoint || unit_limit - out < 2) break;
-      const std::uint32_t offset = code_point - kFirstSupplementary;
-      units[out++] = static_cast<std::uint16_t>(kHighFirst + (offset >> 10));
-      units[out++] = static_cast<std::uint16_t>(kLowFirst + (offset & 0x3FF));
-    } else {
-      if (out == unit_limit) break;
-      units[out++] = static_cast<std::uint16_t>(code_point);
-    }
+    if (!PutCharacter(units, unit_limit, out, wide)) break;
     in += used;
   }
-  if (out < unit_limit) units[out] = 0;
-  return out;
+  return Terminate(units, unit_limit, out);
+}
+
+std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
+                             std::size_t byte_count) noexcept {
+  // The C library converts runs of characters in one call far faster than one character at a time,
+  // so the text goes through mbsnrtowcs in chunks. A chunk that meets an undecodable sequence is done
+  // again character by character from its start, which stops exactly where the stepwise rules stop.
+  const std::size_t end = TextEnd(bytes, byte_count);
+  std::mbstate_t state{};
+  std::size_t in = 0;
+  std::size_t out = 0;
+  wchar_t chunk[kBulkChunk];
+  while (in < end && out < unit_limit) {
+    const char *source = bytes + in;
+    const std::mbstate_t before = state;
+    // Every character takes at least one unit, so converting more than the room left is wasted.
+    const std::size_t wanted = unit_limit - out < kBulkChunk ? unit_limit - out : kBulkChunk;
+    const std::size_t converted = mbsnrtowcs(chunk, &source, end - in, wanted, &state);
+    if (converted == kInvalid) {
+      state = before;
+      return DecodeStepwise(units, unit_limit, bytes, in, end, state, out);
+    }
+    for (std::size_t i = 0; i < converted; ++i) {
+      if (!PutCharacter(units, unit_limit, out, chunk[i])) return Terminate(units, unit_limit, out);
+    }
+    if (source == nullptr) break;  // a decoded zero character ends the text
+    const auto next = static_cast<std::size_t>(source - bytes);
+    if (next == in) break;  // nothing taken: a sequence cut off by the end of the input
+    in = next;
+  }
+  return Terminate(units, unit_limit, out);
 }
 
 std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units,

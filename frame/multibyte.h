@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
 
 namespace j2ca::frame {
 
@@ -14,7 +15,8 @@ namespace j2ca::frame {
 // off by the end of the input, and before a character whose units would not all fit (a surrogate
 // pair is written whole or not at all). When fewer than unit_limit units were written, the unit after
 // them is set to zero. Returns the number of units written, not counting that zero.
-// Uses mbrtowc with a state of its own, so concurrent calls do not interfere.
+// Converts through the C library (mbsnrtowcs, mbrtowc) with a state of its own, so concurrent calls do
+// not interfere.
 std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
                              std::size_t byte_count) noexcept;
 
@@ -28,6 +30,16 @@ std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const
 // its own.
 std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units,
                              std::size_t unit_count) noexcept;
+
+// The number of bytes before the first zero byte of [bytes, bytes + byte_count).
+std::size_t TextEnd(const char *bytes, std::size_t byte_count) noexcept;
+
+// MultibyteToUnits' rules applied one character at a time with mbrtowc, from bytes[in] up to
+// bytes[end] in the shift state `state`, after `out` units already written. MultibyteToUnits falls
+// back to it where its bulk conversion meets an undecodable sequence; the tests hold the two to the
+// same results.
+std::size_t DecodeStepwise(std::uint16_t *units, std::size_t unit_limit, const char *bytes, std::size_t in,
+                           std::size_t end, std::mbstate_t &state, std::size_t out) noexcept;
 
 // The number of units before the first zero unit.
 std::size_t UnitLength(const std::uint16_t *units) noexcept;

@@ -18,11 +18,13 @@ constexpr char kByteSentinel = '\x5A';
 constexpr std::size_t kSlack = 4;  // sentinel units or bytes after the limit
 
 // Each case sets the locale it needs; the process goes back to "C" afterwards.
-class LocaleTest {
+template <typename Case>
+class LocaleTest : public ::testing::TestWithParam<Case> {
  protected:
   static void UseLocale(const char *name) {
     ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << "locale " << name << " is not installed";
   }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
 struct DecodeCase {
@@ -33,10 +35,7 @@ struct DecodeCase {
   Units expected;
 };
 
-class Decode : public ::testing::TestWithParam<DecodeCase>, protected LocaleTest {
- protected:
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using Decode = LocaleTest<DecodeCase>;
 
 TEST_P(Decode, WritesTheUnitsAndStaysWithinTheLimit) {
   const DecodeCase &c = GetParam();
@@ -84,10 +83,7 @@ struct EncodeCase {
   std::string expected;
 };
 
-class Encode : public ::testing::TestWithParam<EncodeCase>, protected LocaleTest {
- protected:
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using Encode = LocaleTest<EncodeCase>;
 
 TEST_P(Encode, WritesWholeCharactersAndStaysWithinTheLimit) {
   const EncodeCase &c = GetParam();
@@ -129,10 +125,7 @@ struct RoundTripCase {
   Units units;
 };
 
-class RoundTrip : public ::testing::TestWithParam<RoundTripCase>, protected LocaleTest {
- protected:
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
+using RoundTrip = LocaleTest<RoundTripCase>;
 
 TEST_P(RoundTrip, UnitsSurviveEncodeThenDecode) {
   const RoundTripCase &c = GetParam();
@@ -152,6 +145,55 @@ INSTANTIATE_TEST_SUITE_P(
                                                 0xDFFF, 0xD83D, 0xDE00}},
                       RoundTripCase{"en_US.ISO-8859-1", {0x41, 0x80, 0xE9, 0xFF}},
                       RoundTripCase{"zh_CN.GBK", {0x41, 0x4E2D, 0x6587, 0xE9, 0x20AC}}));
+
+// Texts longer than one bulk chunk: the bulk conversion gives exactly what the character-by-character
+// rules give, whether the text ends, turns undecodable, or runs out of room in the first chunk, on a
+// chunk boundary or further on.
+struct LongTextCase {
+  const char *name;
+  const char *locale;
+  std::string unit;        // one character's form, repeated
+  std::size_t repeats;
+  std::string tail;        // bytes after the repeated characters
+  std::size_t limit;
+  std::size_t expected;    // units written
+};
+
+using LongText = LocaleTest<LongTextCase>;
+
+TEST_P(LongText, BulkConversionMatchesTheStepwiseRules) {
+  const LongTextCase &c = GetParam();
+  UseLocale(c.locale);
+  std::string bytes;
+  for (std::size_t i = 0; i < c.repeats; ++i) bytes += c.unit;
+  bytes += c.tail;
+
+  Units bulk(c.limit + kSlack, kUnitSentinel);
+  const std::size_t written = j2ca::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size());
+  Units stepwise(c.limit + kSlack, kUnitSentinel);
+  std::mbstate_t state{};
+  const std::size_t reference = j2ca::frame::DecodeStepwise(
+      stepwise.data(), c.limit, bytes.data(), 0, j2ca::frame::TextEnd(bytes.data(), bytes.size()), state, 0);
+  EXPECT_EQ(written, c.expected);
+  EXPECT_EQ(written, reference);
+  EXPECT_EQ(bulk, stepwise);  // the same units, terminator and untouched slack
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongText,
+    ::testing::Values(
+        LongTextCase{"ascii_over_several_chunks", "C.UTF-8", "a", 1000, "", 2000, 1000},
+        LongTextCase{"invalid_byte_in_third_chunk", "C.UTF-8", "\xC3\xA9", 600, "\xFF" "b", 2000, 600},
+        LongTextCase{"truncated_form_after_two_chunks", "C.UTF-8", "\xE4\xB8\xAD", 512, "\xE4\xB8", 2000, 512},
+        LongTextCase{"pairs_across_chunk_boundaries", "C.UTF-8", "\xF0\x9F\x98\x80", 300, "z", 2000, 601},
+        LongTextCase{"limit_inside_first_chunk", "C.UTF-8", "a", 1000, "", 100, 100},
+        LongTextCase{"limit_on_chunk_boundary", "C.UTF-8", "a", 1000, "", 256, 256},
+        LongTextCase{"limit_splits_a_pair", "C.UTF-8", "\xF0\x9F\x98\x80", 300, "", 301, 300},
+        LongTextCase{"zero_byte_ends_a_long_text", "C.UTF-8", "ab", 400, std::string("\0c", 2), 2000, 800},
+        LongTextCase{"latin1_high_bytes", "en_US.ISO-8859-1", "\xE9", 700, "", 2000, 700},
+        LongTextCase{"gbk_double_bytes_then_lone_lead", "zh_CN.GBK", "\xD6\xD0", 400, "\xD6", 2000, 400},
+        LongTextCase{"c_locale_stops_at_high_byte", "C", "x", 300, "\xE9y", 2000, 300}),
+    [](const ::testing::TestParamInfo<LongTextCase> &info) { return std::string(info.param.name); });
 
 TEST(UnitLength, CountsUnitsBeforeTheFirstZero) {
   const std::uint16_t units[] = {0x61, 0xD83D, 0xDE00, 0, 0x62, 0};

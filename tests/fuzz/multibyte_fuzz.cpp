@@ -1,11 +1,13 @@
 // Locale bytes <-> 16-bit units: never a unit or byte past the given limit (buffers are exactly that
 // large, so the address sanitizer sees any overrun), the terminator rule, and the round trip: units
-// decoded from any input encode to bytes that decode to the same units.
+// decoded from any input encode to bytes that decode to the same units; the bulk decoding agrees with
+// the character-by-character one.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "frame/multibyte.h"
@@ -17,7 +19,9 @@ using j2ca::frame::UnitsToMultibyte;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
   qev_fuzz::SelectLocale(data[0]);
-  const std::size_t limit = data[1] % 40;  // units the caller has room for
+  // Units the caller has room for: a small limit, or (high bit set) room for the whole input, so that
+  // long inputs run through several bulk chunks.
+  const std::size_t limit = (data[1] & 0x80) != 0 ? size : data[1] % 40;
   const auto *bytes = reinterpret_cast<const char *>(data + 2);
   const std::size_t count = size - 2;
 
@@ -27,6 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (decoded < limit && units[decoded] != 0) std::abort();
   for (std::size_t i = 0; i < decoded; ++i) {
     if (units[i] == 0) std::abort();  // decoding stops at a zero byte, it never yields one
+  }
+  // The bulk conversion stops exactly where the character-by-character rules stop.
+  std::unique_ptr<std::uint16_t[]> stepwise(new std::uint16_t[limit + 1]);
+  std::mbstate_t state{};
+  const std::size_t reference =
+      j2ca::frame::DecodeStepwise(stepwise.get(), limit, bytes, 0, j2ca::frame::TextEnd(bytes, count), state, 0);
+  if (reference != decoded || std::memcmp(stepwise.get(), units.get(), decoded * sizeof(std::uint16_t)) != 0) {
+    std::abort();
   }
 
   // Encode into exactly enough room for MB_CUR_MAX bytes per unit and a terminator.
