@@ -58,8 +58,10 @@ class ValueClass {
 template <typename J>
 bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const char *signature, J *value) noexcept {
   frame::LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
-  if (env->ExceptionCheck()) return false;
   if (!element.ok()) {
+    // Null is a null element, or an index beyond the array with the exception pending. A non-null
+    // element never comes with an exception, so only this case needs the check.
+    if (env->ExceptionCheck()) return false;
     *value = J{};
     return true;
   }
@@ -76,7 +78,7 @@ template <typename J>
 bool StoreElement(JNIEnv *env, jobjectArray array, jint i, const ValueClass &value_class, J value) noexcept {
   const jvalue args[1] = {AsJValue(value)};
   frame::LocalRef<jobject> object(env, env->NewObjectA(value_class.get(), value_class.ctor(), args));
-  if (env->ExceptionCheck()) return false;
+  if (!object.ok()) return false;  // NewObjectA gives null exactly when it throws
   env->SetObjectArrayElement(array, i, object.get());
   return !env->ExceptionCheck();
 }
