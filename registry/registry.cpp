@@ -4,6 +4,7 @@
 #include "registry.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <new>
 
@@ -17,18 +18,31 @@ namespace {
 // lock is taken (see Enter) and freed after it is released.
 using Table = std::map<std::uintptr_t, jobject>;
 
+// Threads that contend for the lock write its cache line; nothing else may share that line, or every
+// registry call would first pull the line from the thread that holds the lock.
+constexpr std::size_t kCacheLine = 64;
+
 // The lock lives for the whole process: it is built in static storage at load and never destroyed,
-// so a registry call that races with process exit never meets a destroyed mutex.
-alignas(std::recursive_mutex) unsigned char g_lock_storage[sizeof(std::recursive_mutex)];
-std::recursive_mutex *const g_lock = new (g_lock_storage) std::recursive_mutex;
+// so a registry call that races with process exit never meets a destroyed mutex. Its address is a
+// link-time constant, so taking the lock loads nothing from memory first.
+struct alignas(kCacheLine) LockStorage {
+  unsigned char bytes[sizeof(std::recursive_mutex)];
+};
+static_assert(alignof(std::recursive_mutex) <= kCacheLine);
+LockStorage g_lock_storage;
+[[maybe_unused]] const bool g_lock_built = (::new (g_lock_storage.bytes) std::recursive_mutex, true);
+
+std::recursive_mutex &Lock() noexcept {
+  return *std::launder(reinterpret_cast<std::recursive_mutex *>(g_lock_storage.bytes));
+}
 
 // Published with release order once fully built; readers that find it without the lock see it whole.
-std::atomic<Table *> g_table{nullptr};
+alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
 // Takes the lock, or reports failure (the platform's wait failed) without holding anything.
 bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
   try {
-    lock = std::unique_lock<std::recursive_mutex>(*g_lock);
+    lock = std::unique_lock<std::recursive_mutex>(Lock());
     return true;
   } catch (...) {
     return false;
@@ -77,17 +91,34 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   return result.inserted ? EnterOutcome::kEntered : EnterOutcome::kRefused;
 }
 
+namespace {
+
+// The lookup itself; the caller holds the lock.
+inline jobject Lookup(const Table &table, std::uintptr_t key) noexcept {
+  auto it = table.find(key);
+  return it == table.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
 jobject Find(std::uintptr_t key) noexcept {
-  std::unique_lock<std::recursive_mutex> lock;
-  if (!TryLock(lock)) return nullptr;
-  return FindHeld(key);
+  // The table is found before the lock is taken (it is published whole and never destroyed), so the
+  // lock covers the tree walk and nothing else: the shorter the hold, the less threads queue for it.
+  const Table *table = Instance();
+  if (table == nullptr) return nullptr;
+  try {
+    Lock().lock();
+  } catch (...) {
+    return nullptr;
+  }
+  jobject found = Lookup(*table, key);
+  Lock().unlock();
+  return found;
 }
 
 jobject FindHeld(std::uintptr_t key) noexcept {
-  Table *table = Instance();
-  if (table == nullptr) return nullptr;
-  auto it = table->find(key);
-  return it == table->end() ? nullptr : it->second;
+  const Table *table = Instance();
+  return table == nullptr ? nullptr : Lookup(*table, key);
 }
 
 bool Remove(std::uintptr_t key) noexcept {
