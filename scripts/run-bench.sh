@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with the x86_64 preset, runs them, prints the results as one Markdown table
 # followed by the table of goals, and writes bench/results/results.md and bench/results/ratios.png.
-# Installs what is missing first (run as root on Debian). Takes about three minutes on two cores.
-# Usage: scripts/run-bench.sh   (QEV_BENCH_REPEAT=n runs each benchmark program n times, default 3)
+# Installs what is missing first (run as root on Debian). Takes about four minutes on two cores.
+# Usage: scripts/run-bench.sh   (QEV_BENCH_REPEAT=n runs each benchmark program n times, default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,7 @@ out="${build}/bench/out"
 results=bench/results
 mkdir -p "${out}" "${results}"
 rm -f "${out}"/*.tsv
-repeat=${QEV_BENCH_REPEAT:-3}
+repeat=${QEV_BENCH_REPEAT:-5}
 read -r -a jvm_options <<<"${QEV_BENCH_JVM_OPTIONS}"
 
 # PWCHAR's multibyte conversions and QEVJConvert's charset follow the locale.
