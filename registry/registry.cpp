@@ -40,7 +40,7 @@ std::recursive_mutex &Lock() noexcept {
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
 // Takes the lock, or reports failure (the platform's wait failed) without holding anything.
-bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
+inline bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
   try {
     lock = std::unique_lock<std::recursive_mutex>(Lock());
     return true;
@@ -106,14 +106,9 @@ jobject Find(std::uintptr_t key) noexcept {
   // lock covers the tree walk and nothing else: the shorter the hold, the less threads queue for it.
   const Table *table = Instance();
   if (table == nullptr) return nullptr;
-  try {
-    Lock().lock();
-  } catch (...) {
-    return nullptr;
-  }
-  jobject found = Lookup(*table, key);
-  Lock().unlock();
-  return found;
+  std::unique_lock<std::recursive_mutex> lock;
+  if (!TryLock(lock)) return nullptr;
+  return Lookup(*table, key);
 }
 
 jobject FindHeld(std::uintptr_t key) noexcept {
