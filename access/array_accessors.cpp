@@ -1,7 +1,8 @@
 // The array accessors for generated code: copies between C buffers and Java arrays of value objects,
 // plain (one template stamped from the row list) or through the character conversion rules.
 //
-// A null array or a null C buffer copies nothing (and makes no converter), like n <= 0.
+// A null array or a null C buffer copies nothing (and makes no converter), like n <= 0; so does a
+// call made while an exception is pending.
 //
 // Every accessor walks indices 0 to n-1 with the same two element steps. Each element's local
 // references are deleted when the element is done, so any n fits in the caller's local frame. The
@@ -87,7 +88,7 @@ bool StoreElement(JNIEnv *env, jobjectArray array, jint i, const ValueClass &val
 template <typename C, typename J>
 struct PlainArray {
   static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const char *signature) noexcept {
-    if (array == nullptr || buffer == nullptr) return;
+    if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
     for (jint i = 0; i < n; ++i) {
       J value{};
       if (!ReadElement<J>(env, array, i, signature, &value)) return;
@@ -97,7 +98,7 @@ struct PlainArray {
 
   static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name,
                   const char *ctor_signature) noexcept {
-    if (array == nullptr || buffer == nullptr) return;
+    if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
     const ValueClass value_class(env, class_name, ctor_signature);
     if (!value_class.ok()) return;
     for (jint i = 0; i < n; ++i) {
@@ -110,7 +111,7 @@ struct PlainArray {
 // converts jchar to Out), stored as C. One converter serves the whole call; it is made even for n <= 0.
 template <typename Rule, typename Out, typename C>
 void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) noexcept {
-  if (array == nullptr || buffer == nullptr) return;
+  if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
   const Rule rule(env);
   if (!rule.ok()) return;
   for (jint i = 0; i < n; ++i) {
@@ -126,7 +127,7 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
 // as a new object of the value class.
 template <typename Rule, typename In, typename C>
 void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name) noexcept {
-  if (array == nullptr || buffer == nullptr) return;
+  if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
   const ValueClass value_class(env, class_name, frame::kCharCtorSig);
   if (!value_class.ok()) return;
   const Rule rule(env);

@@ -2,8 +2,10 @@
 # build on a kernel that cannot run 32-bit programs, the user-mode emulator that runs them.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(QEV_JAVA_ADDRESS_TYPE long)
+  set(QEV_ADDRESS_MASK -1L)
 else()
   set(QEV_JAVA_ADDRESS_TYPE int)
+  set(QEV_ADDRESS_MASK 0xFFFFFFFFL)
 endif()
 
 set(QEV_RUN_PREFIX "")

@@ -33,10 +33,10 @@ J2CA_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
 #undef J2CA_FIELD_CALLS
 
 // Field ID of name/sig in obj's runtime class, or null with NoSuchFieldError pending. A null object
-// yields null with nothing pending. The class reference is deleted before returning, so callers in a
-// loop do not pile up local references.
+// yields null with nothing pending; an exception already pending yields null and stays. The class
+// reference is deleted before returning, so callers in a loop do not pile up local references.
 inline jfieldID FindField(JNIEnv *env, jobject obj, const char *name, const char *sig) noexcept {
-  if (obj == nullptr) return nullptr;
+  if (obj == nullptr || Pending(env)) return nullptr;
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   if (!cls.ok()) return nullptr;
   return env->GetFieldID(cls.get(), name, sig);

@@ -20,13 +20,13 @@ jint FixFloat() noexcept {
 }  // namespace
 }  // namespace j2ca::frame
 
-// Each receives the class (static native) or an instance; neither is touched.
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jobject) noexcept {
+// Static natives: each receives its class, which is not touched.
+J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) noexcept {
   return j2ca::frame::FixFloat();
 }
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jobject) noexcept {
+J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) noexcept {
   return j2ca::frame::FixFloat();
 }
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jobject) noexcept {
+J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) noexcept {
   return j2ca::frame::FixFloat();
 }

@@ -7,6 +7,11 @@
 
 namespace j2ca::frame {
 
+// True when a Java exception is pending. Every entry that makes JNI calls asks first and, when one
+// is, returns its neutral value without any other JNI call: generated code chains several entries in
+// one native frame, and JNI allows nothing but a few calls while an exception is pending.
+inline bool Pending(JNIEnv *env) noexcept { return env->ExceptionCheck() == JNI_TRUE; }
+
 // Holds a local reference and deletes it on scope exit. Null (nothing to delete) is !ok().
 // Usage: LocalRef<jclass> cls(env, env->GetObjectClass(obj)); if (!cls.ok()) return;
 template <typename T>

@@ -1,10 +1,8 @@
-// The wrapper creation and release protocols and the capacity record of the cells they allocate.
+// The wrapper creation and release protocols.
 #include "registry/protocols.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <mutex>
-#include <unordered_map>
 
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
@@ -14,52 +12,6 @@
 #include "registry/registry.h"
 
 namespace j2ca::registry {
-namespace {
-
-// Capacity of every cell that PublishCell handed to a wrapper and no release has freed yet. Writers
-// that copy into a cell check it, so no Java caller can write past a buffer the library allocated.
-class CapacityTable {
- public:
-  bool Record(const void *cell, std::size_t bytes) noexcept {
-    try {
-      std::lock_guard<std::mutex> lock(mutex_);
-      sizes_[frame::AddressKey(cell)] = bytes;
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }
-  void Forget(const void *cell) noexcept {
-    try {
-      std::lock_guard<std::mutex> lock(mutex_);
-      sizes_.erase(frame::AddressKey(cell));
-    } catch (...) {
-    }
-  }
-  bool Lookup(const void *cell, std::size_t *bytes) noexcept {
-    try {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = sizes_.find(frame::AddressKey(cell));
-      if (it == sizes_.end()) return false;
-      *bytes = it->second;
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::uintptr_t, std::size_t> sizes_;
-};
-
-// Never destroyed, like the registry itself: releases may run during process exit.
-CapacityTable &Capacities() noexcept {
-  static CapacityTable *table = new (std::nothrow) CapacityTable;
-  return *table;
-}
-
-}  // namespace
 
 jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept {
   return frame::FindField(env, self, frame::kHandleField, frame::kAddressSig);
@@ -71,25 +23,40 @@ void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept {
   frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
 }
 
+void ThrowLockFailure(JNIEnv *env) noexcept {
+  frame::ThrowJava(env, frame::JavaError::kInternal, kLockFailureMessage);
+}
+
+namespace {
+
+// The wrapper of a replaced stale entry: its cell is gone (the allocator has just handed the address
+// out again), so its later release must not free what is now another wrapper's cell. Its global
+// reference, made by the creation protocol, is deleted.
+void RetireStaleWrapper(JNIEnv *env, jobject stale) noexcept {
+  frame::WriteField<jboolean>(env, stale, frame::kOwnsField, frame::kBooleanSig, JNI_FALSE);
+  env->DeleteGlobalRef(stale);
+}
+
+}  // namespace
+
 void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept {
   frame::PendingGlobalRef ref(env, env->NewGlobalRef(self));
   if (!ref.ok()) return;  // OutOfMemoryError pending; the cell is freed
-  if (!Capacities().Record(cell.get(), bytes)) {
-    ThrowCellOutOfMemory(env, bytes);
-    return;
-  }
-  switch (Enter(ref.get(), frame::AddressKey(cell.get()))) {
+  jobject stale = nullptr;
+  switch (EnterCell(ref.get(), frame::AddressKey(cell.get()), bytes, &stale)) {
     case EnterOutcome::kEntered:
+    case EnterOutcome::kRefused:  // not returned for a cell entry
       (void)ref.Commit();  // the registry entry owns the global reference now
       break;
-    case EnterOutcome::kRefused:
-      break;  // someone entered this address already; our reference is deleted on return
-    case EnterOutcome::kFailed:
-      Capacities().Forget(cell.get());
+    case EnterOutcome::kNoMemory:
       ThrowCellOutOfMemory(env, bytes);
+      return;
+    case EnterOutcome::kLockFailed:
+      ThrowLockFailure(env);
       return;
   }
   frame::FieldCalls<QEVDJAddress>::Write(env, self, handle, frame::PtrToHandle(cell.release()));
+  if (stale != nullptr) RetireStaleWrapper(env, stale);
 }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
@@ -98,32 +65,49 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   void *cell = frame::HandleToPtr<void>(address);
   const std::uintptr_t key = frame::AddressKey(cell);
 
-  jobject entered = nullptr;
-  {
-    ScopedLock lock;
-    if (lock.ok()) {
-      // Only this object's own entry goes. A different object may have been entered under the same
-      // address after this wrapper's cell was freed and the allocator reused it; that entry stays.
-      jobject found = FindHeld(key);
-      if (found != nullptr && env->IsSameObject(found, self)) {
-        Remove(key);
-        entered = found;
-      }
-    }
+  // Only this object's own entry goes. A different object may have been entered under the same
+  // address after this wrapper's cell was freed and the allocator reused it; that entry stays. The
+  // comparison is a JNI call and runs without the lock: the entry is pinned meanwhile, so its
+  // reference stays valid, and it is removed only if it still holds that reference.
+  jobject found = nullptr;
+  switch (BeginRelease(key, &found)) {
+    case ReleaseLookup::kLockFailed:
+      ThrowLockFailure(env);
+      return;
+    case ReleaseLookup::kNone:
+      break;
+    case ReleaseLookup::kFound:
+      if (EndRelease(key, found, env->IsSameObject(found, self) == JNI_TRUE)) env->DeleteGlobalRef(found);
+      break;
   }
-  if (entered != nullptr) env->DeleteGlobalRef(entered);
 
   if (mode == ReleaseMode::kDeletep && address == 0) return;
   jfieldID owns = frame::FindField(env, self, frame::kOwnsField, frame::kBooleanSig);
   if (owns == nullptr) return;
   if (frame::FieldCalls<jboolean>::Read(env, self, owns) != JNI_TRUE) return;
   if (cell == nullptr) return;
-  Capacities().Forget(cell);
   frame::FreeCell(cell);
   // The cell is gone; a later release of this wrapper must not free it again.
   frame::FieldCalls<jboolean>::Write(env, self, owns, JNI_FALSE);
 }
 
-bool KnownCapacity(const void *cell, std::size_t *bytes) noexcept { return Capacities().Lookup(cell, bytes); }
+bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept {
+  std::size_t capacity = 0;
+  switch (CellCapacity(frame::AddressKey(cell), &capacity)) {
+    case CapacityLookup::kUnknown:
+      return true;
+    case CapacityLookup::kLockFailed:
+      ThrowLockFailure(env);
+      return false;
+    case CapacityLookup::kKnown:
+      break;
+  }
+  if (units <= capacity / unit_size) return true;
+  char message[160];
+  std::snprintf(message, sizeof message, "the text needs %zu %s with its terminator but the C buffer holds %zu",
+                units, unit_name, capacity / unit_size);
+  frame::ThrowJava(env, frame::JavaError::kIndexOutOfBounds, message);
+  return false;
+}
 
 }  // namespace j2ca::registry

@@ -1,5 +1,5 @@
 // The wrapper creation and release protocols that every wrapper family follows, and the capacity
-// record of the cells they make. Wrappers call these; none restates the steps.
+// of the cells they make. Wrappers call these; none restates the steps.
 #ifndef J2CA_REGISTRY_PROTOCOLS_H_
 #define J2CA_REGISTRY_PROTOCOLS_H_
 
@@ -18,11 +18,15 @@ jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept;
 // Throws OutOfMemoryError naming the size of the cell that could not be allocated.
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
 
-// Last steps of creation: makes a global reference to self, enters (reference, cell) in the registry,
-// records the cell's capacity and stores the cell's address in handle. On success the cell belongs to
-// the wrapper. On failure (exception pending) the cell is freed, nothing is entered and handle keeps
-// its value. When the registry refuses the pair because the address is already entered, the global
-// reference is deleted and the cell still goes to the wrapper.
+// Raises the InternalError of a registry lock that cannot be taken.
+void ThrowLockFailure(JNIEnv *env) noexcept;
+
+// Last steps of creation: makes a global reference to self, enters (reference, cell, capacity) in the
+// registry and stores the cell's address in handle. On success the cell belongs to the wrapper. On
+// failure (exception pending) the cell is freed, nothing is entered and handle keeps its value.
+// An entry already found under the fresh address is stale (its storage was freed without the entry
+// being removed): it is replaced, and when the creation protocol had made it, its wrapper is told
+// that it owns nothing any more and its global reference is deleted.
 void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept;
 
 // The creation protocol: finds handle, allocates `bytes`, lets fill(void*) write the first contents,
@@ -49,11 +53,17 @@ enum class ReleaseMode {
 // The release protocol: removes the registry entry for the wrapper's address when it names this
 // very object and deletes its global reference; frees the cell when delete_c_object is exactly true,
 // and then clears delete_c_object so that no later release frees it again. handle keeps its value.
+// When the registry lock cannot be taken nothing is removed or freed and InternalError is raised, so
+// a cell is never freed while an entry still names it. No JNI call is made under the lock.
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
 
-// The capacity in bytes of a live cell that the protocols allocated. False for any other address
-// (storage the library does not own, such as a C++ string behind a proxy).
-bool KnownCapacity(const void *cell, std::size_t *bytes) noexcept;
+// Whether `units` units of `unit_size` bytes fit the cell at `cell`. A cell that the creation protocol allocated, and whose
+// entry is still in the registry, has a known capacity; any other address (storage the library does
+// not own, such as a C++ string behind a proxy) is the business of the code that made it, and fits.
+// False with IndexOutOfBoundsException pending (the message says what was needed and what the cell
+// holds, in `unit_size`-byte units named `unit_name`), or with InternalError pending when the
+// registry lock cannot be taken.
+bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept;
 
 }  // namespace j2ca::registry
 

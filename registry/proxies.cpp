@@ -91,28 +91,23 @@ bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const char *name, con
   return true;
 }
 
-// Builds the proxy: constructor with a marker, handle, delete_c_object = false and, for the string
-// classes, stringSize. Returns a new local reference, or null with the exception pending.
-jobject NewProxy(JNIEnv *env, const char *class_name, const void *address) noexcept {
-  if (!CheckClassName(env, class_name)) return nullptr;
-  frame::LocalRef<jclass> cls(env, env->FindClass(class_name));
-  if (!cls.ok()) return nullptr;
-  jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kProxyCtorSig);
-  if (ctor == nullptr) return nullptr;
-  frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
-  if (!marker.ok()) return nullptr;
+// Builds the proxy from a class that is found and initialised: constructor with a marker, handle,
+// delete_c_object = false and, for the string classes, stringSize. Returns a new local reference, or
+// null with the exception pending.
+jobject NewProxy(JNIEnv *env, jclass cls, jmethodID ctor, jobject marker, const char *class_name,
+                 const void *address) noexcept {
   // The Java constructor runs here, under the registry lock.
-  frame::LocalRef<jobject> proxy(env, env->NewObject(cls.get(), ctor, marker.get()));
+  frame::LocalRef<jobject> proxy(env, env->NewObject(cls, ctor, marker));
   if (!proxy.ok() || env->ExceptionCheck()) return nullptr;
 
-  if (!SetProxyField<QEVDJAddress>(env, cls.get(), proxy.get(), frame::kHandleField, frame::kAddressSig,
+  if (!SetProxyField<QEVDJAddress>(env, cls, proxy.get(), frame::kHandleField, frame::kAddressSig,
                                    frame::PtrToHandle(address)) ||
-      !SetProxyField<jboolean>(env, cls.get(), proxy.get(), frame::kOwnsField, frame::kBooleanSig, JNI_FALSE)) {
+      !SetProxyField<jboolean>(env, cls, proxy.get(), frame::kOwnsField, frame::kBooleanSig, JNI_FALSE)) {
     return nullptr;
   }
   const StringUnit unit = StringUnitOf(class_name);
   if (unit != StringUnit::kNone &&
-      !SetProxyField<jint>(env, cls.get(), proxy.get(), frame::kStringSizeField, frame::kIntSig,
+      !SetProxyField<jint>(env, cls, proxy.get(), frame::kStringSizeField, frame::kIntSig,
                            StringLength(unit, address))) {
     return nullptr;
   }
@@ -125,25 +120,46 @@ jobject NewProxy(JNIEnv *env, const char *class_name, const void *address) noexc
 J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *className,
                                                        const void *cAddress) noexcept {
   using namespace j2ca;
+  if (env->ExceptionCheck()) return nullptr;
   if (className == nullptr) {
     frame::ThrowJava(env, frame::JavaError::kNullPointer, "QEVDJGetorCreateJavaObject: class name is null");
     return nullptr;
   }
-  // Held to the end, across the JNI calls and the Java constructor: natives that the constructor
-  // calls on this thread re-enter it, registry calls of other threads wait.
+  const std::uintptr_t key = frame::AddressKey(cAddress);
+  if (cAddress != nullptr) {
+    jobject entered = nullptr;
+    if (!registry::TryFind(key, &entered)) {
+      registry::ThrowLockFailure(env);
+      return nullptr;
+    }
+    if (entered != nullptr) return entered;
+  }
+  // The class is found and initialised before the lock is taken (GetMethodID initialises it): its
+  // static initialiser may create wrappers, and when another thread is running it, that thread needs
+  // the registry lock to finish while this one waits for the initialisation.
+  if (!registry::CheckClassName(env, className)) return nullptr;
+  frame::LocalRef<jclass> cls(env, env->FindClass(className));
+  if (!cls.ok()) return nullptr;
+  jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kProxyCtorSig);
+  if (ctor == nullptr) return nullptr;
+  frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
+  if (!marker.ok()) return nullptr;
+  // Held from the second look-up to the end, across the Java constructor: natives that the
+  // constructor calls on this thread re-enter it, registry calls of other threads wait.
   registry::ScopedLock lock;
   if (!lock.ok()) {
-    frame::ThrowJava(env, frame::JavaError::kInternal, "the object registry lock cannot be taken");
+    registry::ThrowLockFailure(env);
     return nullptr;
   }
   if (cAddress != nullptr) {
-    if (jobject entered = registry::FindHeld(frame::AddressKey(cAddress))) return entered;
+    if (jobject entered = registry::FindHeld(key)) return entered;
   }
-  return registry::NewProxy(env, className, cAddress);
+  return registry::NewProxy(env, cls.get(), ctor, marker.get(), className, cAddress);
 }
 
 J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
   using namespace j2ca;
+  if (env->ExceptionCheck()) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(frame::kNullConstructorClass));
   if (!cls.ok()) return nullptr;
   jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kNoArgCtorSig);

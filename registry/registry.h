@@ -1,26 +1,46 @@
 // The process-wide object registry: C address -> Java reference, under one recursive lock.
 // Internal interface for the proxy and wrapper protocols; generated code uses the QEVDJ exports.
+//
+// An entry holds the Java reference and, for a cell that the creation protocol allocated, the cell's
+// capacity in bytes: the bound that writers check. The capacity lives and dies with the entry, so no
+// record of it can outlive the wrapper's registration. No function here makes a JNI call, and none
+// holds the lock across anything but a tree operation (ScopedLock, for proxy construction, aside).
 #ifndef J2CA_REGISTRY_REGISTRY_H_
 #define J2CA_REGISTRY_REGISTRY_H_
 
 #include <jni.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
 namespace j2ca::registry {
 
 enum class EnterOutcome {
-  kEntered,  // the pair is in the registry; the registry now holds the reference
-  kRefused,  // the address already had an entry, which stays; the caller still owns the reference
-  kFailed,   // memory or the lock failed; the registry is unchanged
+  kEntered,     // the pair is in the registry; the registry now holds the reference
+  kRefused,     // the address already had an entry, which stays; the caller still owns the reference
+  kNoMemory,    // the entry could not be allocated; the registry is unchanged
+  kLockFailed,  // the lock could not be taken; the registry is unchanged
 };
 
-// Enters (reference, key). The entry record is allocated before the lock is taken.
+// Enters (reference, key) for generated code: an address that is already entered keeps its entry.
+// The entry record is allocated before the lock is taken.
 EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept;
+
+// Enters the entry of a cell that the library's allocator has just returned, with its capacity
+// (bytes > 0). An entry already found under that address names storage that no longer exists (the
+// allocator does not hand out live storage), so it is replaced. When the replaced entry was itself a
+// cell entry, its reference was made by the creation protocol and is handed back in *stale for the
+// caller to retire; an entry made by generated code is dropped and its reference left to its owner.
+// Never kRefused.
+EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale) noexcept;
 
 // The stored reference for key, or null when there is none (or the lock could not be taken).
 jobject Find(std::uintptr_t key) noexcept;
+
+// The same lookup, telling a failed lock apart from a missing entry: false when the lock could not
+// be taken (*reference untouched).
+bool TryFind(std::uintptr_t key, jobject *reference) noexcept;
 
 // The same lookup for a caller that already holds the registry lock (a ScopedLock on this thread):
 // it does not take the lock again.
@@ -29,9 +49,22 @@ jobject FindHeld(std::uintptr_t key) noexcept;
 // Removes the entry for key, if any. Returns true when an entry was removed.
 bool Remove(std::uintptr_t key) noexcept;
 
-// Holds the registry lock for a sequence of registry operations and JNI calls (proxy creation, the
-// release protocol). The lock is recursive: registry calls made while it is held, on this thread,
-// proceed. !ok() when the lock could not be taken; nothing is held then.
+// The capacity recorded for the cell entered under key: kUnknown when the address has no cell entry
+// (storage of C++ code, a proxy's target).
+enum class CapacityLookup { kKnown, kUnknown, kLockFailed };
+CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept;
+
+// The release protocol's registry step, in two halves so that the JNI comparison between them runs
+// without the lock. BeginRelease finds the entry and pins it: while it is pinned, its reference is
+// neither deleted nor replaced by the creation protocol. EndRelease unpins it and, when `remove` is
+// true and the entry still holds `reference`, removes it; true when it did (the caller then deletes
+// the reference). Every kFound must be followed by exactly one EndRelease.
+enum class ReleaseLookup { kNone, kFound, kLockFailed };
+ReleaseLookup BeginRelease(std::uintptr_t key, jobject *reference) noexcept;
+bool EndRelease(std::uintptr_t key, jobject reference, bool remove) noexcept;
+
+// Holds the registry lock for proxy construction. The lock is recursive: registry calls made while
+// it is held, on this thread, proceed. !ok() when the lock could not be taken; nothing is held then.
 // Usage: ScopedLock lock; if (!lock.ok()) return failure;
 class ScopedLock {
  public:
@@ -45,6 +78,9 @@ class ScopedLock {
  private:
   std::unique_lock<std::recursive_mutex> lock_;
 };
+
+// The message of the InternalError that every Java-facing caller raises when the lock cannot be taken.
+inline constexpr char kLockFailureMessage[] = "the object registry lock cannot be taken";
 
 }  // namespace j2ca::registry
 

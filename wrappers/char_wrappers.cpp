@@ -50,6 +50,7 @@ struct WideCharCell {
   // The new cell holds the decoded character, or 0 when the bytes do not form one. A null array
   // throws NullPointerException and makes no cell.
   static void InitWithBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (frame::Pending(env)) return;
     if (bytes == nullptr) {
       frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
       return;
@@ -74,6 +75,7 @@ struct WideCharCell {
   // The cell takes the decoded character; it keeps its value when the bytes do not form one. A null
   // array throws NullPointerException.
   static void SetFromBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (frame::Pending(env)) return;
     if (bytes == nullptr) {
       frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
       return;

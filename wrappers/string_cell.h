@@ -55,6 +55,7 @@ struct StringCell {
 
   // An owned-or-not buffer (delete_c_object is set by the Java side) of size + 1 zero units.
   static void InitSize(JNIEnv *env, jobject self, jint size) noexcept {
+    if (frame::Pending(env)) return;
     if (size < 0) {
       char message[64];
       std::snprintf(message, sizeof message, "string buffer size %d is negative", static_cast<int>(size));
@@ -66,6 +67,7 @@ struct StringCell {
 
   // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
   static void InitString(JNIEnv *env, jobject self, jstring text) noexcept {
+    if (frame::Pending(env)) return;
     if (!RequireArgument(env, text, "string")) return;
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
@@ -77,6 +79,7 @@ struct StringCell {
 
   // A buffer of n + 1 units for an array of n bytes.
   static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (frame::Pending(env)) return;
     if (!RequireArgument(env, bytes, "byte array")) return;
     // Read-only: nothing is written back to the array, so its elements are released without a copy.
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
@@ -105,6 +108,7 @@ struct StringCell {
   // Overwrites the first L + 1 units of the buffer with the string. Nothing is stored when the handle
   // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
+    if (frame::Pending(env)) return;
     if (!RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
@@ -120,6 +124,7 @@ struct StringCell {
   // their values behind the new terminator. Nothing is stored when the handle is 0, or when the
   // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+    if (frame::Pending(env)) return;
     if (!RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
@@ -167,15 +172,7 @@ struct StringCell {
   // a recorded capacity and a text that does not fit raises IndexOutOfBoundsException; storage of
   // C++ code behind a proxy has none, and its size is the business of the code that made it.
   static bool Fits(JNIEnv *env, const Unit *buffer, std::size_t length) noexcept {
-    std::size_t capacity_bytes = 0;
-    if (!registry::KnownCapacity(buffer, &capacity_bytes)) return true;
-    const std::size_t capacity = capacity_bytes / sizeof(Unit);
-    if (length < capacity) return true;
-    char message[160];
-    std::snprintf(message, sizeof message, "the text needs %zu %s with its terminator but the C buffer holds %zu",
-                  length + 1, Text::kUnitName, capacity);
-    frame::ThrowJava(env, frame::JavaError::kIndexOutOfBounds, message);
-    return false;
+    return registry::FitsCell(env, buffer, length + 1, sizeof(Unit), Text::kUnitName);
   }
 };
 

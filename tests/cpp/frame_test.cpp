@@ -6,9 +6,9 @@
 #include "frame/alloc.h"
 #include "frame/names.h"
 
-extern "C" jint J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jobject) noexcept;
-extern "C" jint J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jobject) noexcept;
-extern "C" jint J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jobject) noexcept;
+extern "C" jint J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) noexcept;
+extern "C" jint J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) noexcept;
+extern "C" jint J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) noexcept;
 
 namespace {
 
@@ -19,7 +19,7 @@ std::uint16_t ReadControlWord() {
 }
 void LoadControlWord(std::uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
 
-using FixFloat = jint (*)(JNIEnv *, jobject) noexcept;
+using FixFloat = jint (*)(JNIEnv *, jclass) noexcept;
 
 class FixFloatTest : public ::testing::TestWithParam<FixFloat> {
  protected:

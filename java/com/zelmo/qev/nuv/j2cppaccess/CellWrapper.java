@@ -8,12 +8,18 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * leaves the cell to C++ code. A proxy, made with the {@link __NullConstructor_} constructor, stands
  * for storage it never owns.
  *
- * <p>Once released, a wrapper stands for no cell: its {@code handle} is 0, so the numeric and
- * character accessors read 0 and store nothing instead of touching freed memory, and a second
- * release does nothing.
+ * <p>A wrapper is released exactly once, whichever of {@link #close()}, {@link #deletep()} and the
+ * finalizer comes first and from whatever threads they are called; later calls do nothing. Once
+ * released, a wrapper stands for no cell: its {@code handle} is 0.
+ *
+ * <p>Threads: a wrapper is not safe for concurrent use. Use it from one thread at a time, and release
+ * it only when no other thread is reading or writing it: an accessor that runs on one thread while
+ * another thread releases the wrapper may touch freed memory. Only the release itself is guarded
+ * against concurrent calls.
  */
 public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
-    private boolean closed;
+    /** Set once, under this object's lock, when the release has completed. */
+    private volatile boolean released;
 
     /**
      * A proxy for existing C storage; the library sets {@code handle}.
@@ -37,32 +43,44 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         return delete_c_object;
     }
 
-    /** @return the C address of the cell, as C++ code sees it; 0 when there is none */
+    /** @return the C address of the cell, as C++ code sees it (never negative); 0 when there is none */
     public long address() {
-        return handle;
+        return unsignedHandle();
+    }
+
+    /** @return whether this wrapper has been released */
+    protected final boolean isReleased() {
+        return released;
     }
 
     /**
-     * Releases the wrapper through {@link #deletep()}, once: later calls do nothing. An owned cell is
-     * freed; the registry entry and the global reference that kept this wrapper alive are gone.
+     * Releases the wrapper through {@link #deletep()}: an owned cell is freed; the registry entry and
+     * the global reference that kept this wrapper alive are gone. Later calls do nothing.
+     *
+     * @throws InternalError when the library cannot take its registry lock; nothing is released then
+     *     and the call may be repeated
      */
     @Override
-    public synchronized void close() {
-        if (!closed) {
-            closed = true;
-            deletep();
+    public void close() {
+        deletep();
+    }
+
+    /**
+     * Releases the cell, once: removes this wrapper's registry entry, frees the cell when this
+     * wrapper owns it, and then forgets the address ({@code handle} becomes 0), so nothing reaches
+     * freed memory through this wrapper afterwards. Later calls, and the finalizer, do nothing.
+     *
+     * @throws InternalError when the library cannot take its registry lock; nothing is released then
+     *     and the call may be repeated
+     */
+    @Override
+    public synchronized void deletep() {
+        if (released) {
+            return;
         }
-    }
-
-    /**
-     * Releases the cell: removes this wrapper's registry entry, frees the cell when this wrapper owns
-     * it, and then forgets the address ({@code handle} becomes 0), so nothing reaches freed memory
-     * through this wrapper afterwards.
-     */
-    @Override
-    public void deletep() {
         super.deletep();
         handle = 0;
+        released = true;
     }
 
     /** Runs the release native of the concrete class. */
@@ -72,7 +90,13 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     @SuppressWarnings("deprecation")
     protected void finalize() throws Throwable {
         try {
-            finalizer();
+            synchronized (this) {
+                if (!released) {
+                    finalizer();
+                    handle = 0;
+                    released = true;
+                }
+            }
         } finally {
             super.finalize();
         }

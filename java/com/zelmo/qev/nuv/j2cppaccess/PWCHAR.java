@@ -24,8 +24,6 @@ public class PWCHAR extends CellWrapper {
     /** Length in 16-bit units of the C string when this object was made as a proxy; 0 for other wrappers. */
     protected int stringSize;
 
-    private volatile boolean released;
-
     /**
      * Allocates an owned buffer of {@code size + 1} zero units: room for a string of {@code size}
      * units and its terminator.
@@ -127,7 +125,7 @@ public class PWCHAR extends CellWrapper {
      */
     @Override
     public String toString() {
-        return released ? "" : toString_p();
+        return isReleased() ? "" : toString_p();
     }
 
     /**
@@ -175,18 +173,8 @@ public class PWCHAR extends CellWrapper {
         setByte_pBa(bytes);
     }
 
-    /**
-     * Releases the wrapper: removes its registry entry and, when it owns the buffer, frees it. From
-     * here on {@link #toString()} yields "" and the other accessors throw.
-     */
-    @Override
-    public void deletep() {
-        released = true;
-        super.deletep();
-    }
-
     private void requireLive() {
-        if (released) {
+        if (isReleased()) {
             throw new IllegalStateException("PWCHAR has been released");
         }
     }
