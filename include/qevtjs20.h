@@ -39,6 +39,12 @@ typedef jint QEVDJAddress;
 #error "qevtjs20 supports targets with 32-bit or 64-bit pointers only"
 #endif
 
+/*
+ * Every export that takes a JNI environment returns its neutral value (0, NULL, nothing stored) at
+ * once, without any JNI call, when a Java exception is already pending: generated code may chain
+ * several exports in one native frame and test for the exception once at the end.
+ */
+
 QEVDJ_BEGIN_DECLS
 
 /* ---- Object registry: C address -> Java object. These take no JNI environment and may be called
@@ -53,7 +59,10 @@ QEVDJ_API void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAdd
  * reference itself: use it, but do not delete it while the entry stays. */
 QEVDJ_API jobject JNICALL QEVDJGetJavaObject(const void *cAddress) QEVDJ_NOEXCEPT;
 
-/* Removes the entry for cAddress, if any. The reference it held is neither deleted nor changed. */
+/* Removes the entry for cAddress, if any. The reference it held is neither deleted nor changed.
+ * Generated code that removes (and then deletes) the reference of a wrapper's entry itself must not
+ * do so while that wrapper is being released on another thread: the release compares the entry's
+ * reference with the wrapper. */
 QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
 
 /* ---- Proxies ---- */
@@ -65,6 +74,25 @@ QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
  * storage. Proxies of PCHAR, PSCHAR and PUCHAR get stringSize = length of the C string in bytes, of
  * PWCHAR the length in 16-bit units (0 for address 0). The registry lock is held throughout, so
  * natives that the constructor calls on this thread proceed and registry calls of other threads wait.
+ * The class is found and initialised before the lock is taken, so a static initialiser that creates
+ * wrappers never waits for the lock while this thread waits for the initialiser.
+ *
+ * What the lock's scope implies:
+ * - A proxy constructor runs under the registry lock, so it must not block on anything that another
+ *   thread holds (a lock, a queue, a latch, a thread it joins): if that thread needs the registry
+ *   (creating or releasing any wrapper, say), neither ever goes on. Do such work after
+ *   get-or-create has returned, not in the constructor.
+ * - On Java virtual threads (JDK 21 and later), a virtual thread that waits for the registry lock in
+ *   a native frame pins its carrier thread. A blocking proxy constructor plus as few waiting
+ *   creators as the scheduler has carriers, less one, stalls every virtual thread. Keep proxy
+ *   constructors non-blocking, or call the library from platform threads.
+ * - A C++ thread attached with AttachCurrentThread finds classes through the system class loader.
+ *   When the package's jar sits in a child class loader (an application server, a plugin), this
+ *   export and the converting accessors fail there with NoClassDefFoundError. Call them from a
+ *   thread that Java started (whose native frames see the application's loader), or put the jar on
+ *   the class path of the system class loader.
+ * A registry lock that cannot be taken raises InternalError ("the object registry lock cannot be
+ * taken"), as every Java-facing caller of the registry does.
  * On a failed JNI step it returns NULL with the Java exception pending; a class name that is not
  * modified UTF-8, or a type descriptor ("Lpkg/Name;") instead of a class name, is refused the same
  * way with NoClassDefFoundError before any class is looked up. */

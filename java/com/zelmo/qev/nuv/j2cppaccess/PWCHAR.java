@@ -18,7 +18,7 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
  * until then its registry entry keeps it reachable, and C++ code can find it by the buffer's address.
  * A proxy, made with the {@link __NullConstructor_} constructor, stands for a wide string it never
- * owns. Instances are not safe for use by several threads at once.
+ * owns. Instances are not safe for concurrent use: see {@link CellWrapper} for the thread rules.
  */
 public class PWCHAR extends CellWrapper {
     /** Length in 16-bit units of the C string when this object was made as a proxy; 0 for other wrappers. */

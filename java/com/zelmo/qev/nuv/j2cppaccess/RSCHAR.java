@@ -8,6 +8,9 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * {@code owns == false} leaves the cell to C++ code. Close the wrapper (it is {@link AutoCloseable})
  * to release it: until then its registry entry keeps it reachable, and C++ code can find it by the
  * cell's address.
+ *
+ * <p>Instances are not safe for concurrent use: use one from one thread at a time, and release it
+ * only when no other thread uses it (see {@link CellWrapper}).
  */
 public class RSCHAR extends CellWrapper {
     /**
