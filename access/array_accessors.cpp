@@ -8,8 +8,8 @@
 // references are deleted when the element is done, so any n fits in the caller's local frame. The
 // walk stops at the first element whose JNI or converter call leaves an exception pending and returns
 // with it pending; no further JNI call is made.
-#include "access/array_rows.h"
 #include "access/char_rules.h"
+#include "frame/families.h"
 #include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
 #include "frame/names.h"

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cwchar>
 
+#include "frame/multibyte.h"
 #include "frame/names.h"
 
 namespace j2ca::access {
@@ -18,7 +19,6 @@ constexpr std::size_t kFormBytes = MB_LEN_MAX > kPairBytes ? MB_LEN_MAX : kPairB
 
 constexpr jchar kMaxWide = 0xFFFF;
 
-bool IsSurrogate(jchar unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 // A new converter object through the class's no-argument constructor. Null when the class is missing
 // (its error already pending), or with the constructor's exception pending.
@@ -53,7 +53,7 @@ bool DecodeMultibyte(const jbyte *bytes, std::size_t length, jchar *wide) noexce
 BytePair EncodeMultibyte(jchar wide) noexcept {
   BytePair pair{{0, 0}};
   // A lone UTF-16 surrogate is half of a character, not a character: it has no multibyte form.
-  if (IsSurrogate(wide)) return pair;
+  if (frame::IsSurrogate(wide)) return pair;
   char form[kFormBytes] = {};
   std::mbstate_t state{};
   const std::size_t written = std::wcrtomb(form, static_cast<wchar_t>(wide), &state);

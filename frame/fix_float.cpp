@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "names.h"
+#include "natives.h"
 
 namespace j2ca::frame {
 namespace {

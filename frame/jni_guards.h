@@ -111,7 +111,7 @@ class LocalFrame {
 };
 
 // A global reference that is deleted unless Commit() hands it on (to the registry).
-// Null (NewGlobalRef failed, OutOfMemoryError pending) is !ok().
+// Null (NewGlobalRef failed, with or without an exception pending) is !ok().
 // Usage: PendingGlobalRef ref(env, env->NewGlobalRef(obj)); if (entered) (void)ref.Commit();
 class PendingGlobalRef {
  public:

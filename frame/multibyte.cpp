@@ -18,17 +18,11 @@ namespace {
 constexpr std::uint32_t kLastBmp = 0xFFFF;
 constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
 constexpr std::uint32_t kFirstSupplementary = 0x10000;
-constexpr std::uint16_t kHighFirst = 0xD800;
-constexpr std::uint16_t kHighLast = 0xDBFF;
-constexpr std::uint16_t kLowFirst = 0xDC00;
-constexpr std::uint16_t kLowLast = 0xDFFF;
 
 // mbrtowc and wcrtomb report failure with these two results.
 constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
 
-bool IsHigh(std::uint16_t unit) noexcept { return unit >= kHighFirst && unit <= kHighLast; }
-bool IsLow(std::uint16_t unit) noexcept { return unit >= kLowFirst && unit <= kLowLast; }
 
 // The bytes that return `state` to the initial shift state, written to `out` (at least MB_LEN_MAX
 // bytes). 0 for a stateless encoding or a state that is initial already.
@@ -50,8 +44,8 @@ bool PutCharacter(std::uint16_t *units, std::size_t unit_limit, std::size_t &out
   if (code_point > kLastBmp) {
     if (code_point > kLastCodePoint || unit_limit - out < 2) return false;
     const std::uint32_t offset = code_point - kFirstSupplementary;
-    units[out++] = static_cast<std::uint16_t>(kHighFirst + (offset >> 10));
-    units[out++] = static_cast<std::uint16_t>(kLowFirst + (offset & 0x3FF));
+    units[out++] = static_cast<std::uint16_t>(kHighSurrogateFirst + (offset >> 10));
+    units[out++] = static_cast<std::uint16_t>(kLowSurrogateFirst + (offset & 0x3FF));
     return true;
   }
   if (out == unit_limit) return false;
@@ -130,8 +124,8 @@ std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uin
   while (in < unit_count && units[in] != 0) {
     std::uint32_t code_point = units[in];
     std::size_t taken = 1;
-    if (IsHigh(units[in]) && in + 1 < unit_count && IsLow(units[in + 1])) {
-      code_point = kFirstSupplementary + ((code_point - kHighFirst) << 10) + (units[in + 1] - kLowFirst);
+    if (IsHighSurrogate(units[in]) && in + 1 < unit_count && IsLowSurrogate(units[in + 1])) {
+      code_point = kFirstSupplementary + ((code_point - kHighSurrogateFirst) << 10) + (units[in + 1] - kLowSurrogateFirst);
       taken = 2;
     }
     std::mbstate_t next = state;

@@ -10,6 +10,20 @@
 
 namespace j2ca::frame {
 
+// UTF-16 surrogates: a high unit (D800-DBFF) followed by a low unit (DC00-DFFF) stands for one
+// character above U+FFFF.
+inline constexpr std::uint16_t kHighSurrogateFirst = 0xD800;
+inline constexpr std::uint16_t kHighSurrogateLast = 0xDBFF;
+inline constexpr std::uint16_t kLowSurrogateFirst = 0xDC00;
+inline constexpr std::uint16_t kLowSurrogateLast = 0xDFFF;
+constexpr bool IsHighSurrogate(std::uint16_t unit) noexcept {
+  return unit >= kHighSurrogateFirst && unit <= kHighSurrogateLast;
+}
+constexpr bool IsLowSurrogate(std::uint16_t unit) noexcept {
+  return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast;
+}
+constexpr bool IsSurrogate(std::uint16_t unit) noexcept { return unit >= kHighSurrogateFirst && unit <= kLowSurrogateLast; }
+
 // Decodes the bytes [bytes, bytes + byte_count), stopping early at the first zero byte, into at most
 // unit_limit units. Decoding stops at the first sequence the locale cannot decode, at a sequence cut
 // off by the end of the input, and before a character whose units would not all fit (a surrogate

@@ -1,6 +1,9 @@
 // The one helper through which the library raises Java exceptions of its own.
 #include "throw.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace j2ca::frame {
 namespace {
 const char *ClassName(JavaError error) noexcept {
@@ -22,6 +25,22 @@ void ThrowJava(JNIEnv *env, JavaError error, const char *message) noexcept {
   if (cls == nullptr) return;  // FindClass left its own error pending
   env->ThrowNew(cls, message);
   env->DeleteLocalRef(cls);
+}
+
+void ThrowJavaF(JNIEnv *env, JavaError error, const char *format, ...) noexcept {
+  if (env->ExceptionCheck()) return;
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ThrowJava(env, error, message);
+}
+
+bool RequireArgument(JNIEnv *env, const void *argument, const char *what) noexcept {
+  if (argument != nullptr) return true;
+  ThrowJavaF(env, JavaError::kNullPointer, "the %s argument is null", what);
+  return false;
 }
 
 }  // namespace j2ca::frame

@@ -19,6 +19,14 @@ enum class JavaError {
 // pending one is never replaced).
 void ThrowJava(JNIEnv *env, JavaError error, const char *message) noexcept;
 
+// The same with a message formatted as by printf (at most 255 bytes; a longer one is cut).
+void ThrowJavaF(JNIEnv *env, JavaError error, const char *format, ...) noexcept
+    __attribute__((format(printf, 3, 4)));
+
+// The one rule for a null argument of a native: false, with NullPointerException "the <what>
+// argument is null" pending, when `argument` is null.
+bool RequireArgument(JNIEnv *env, const void *argument, const char *what) noexcept;
+
 }  // namespace j2ca::frame
 
 #endif  // J2CA_FRAME_THROW_H_

@@ -81,7 +81,11 @@ QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
  * - A proxy constructor runs under the registry lock, so it must not block on anything that another
  *   thread holds (a lock, a queue, a latch, a thread it joins): if that thread needs the registry
  *   (creating or releasing any wrapper, say), neither ever goes on. Do such work after
- *   get-or-create has returned, not in the constructor.
+ *   get-or-create has returned, not in the constructor. The same holds for classes the constructor
+ *   uses: a get-or-create called from a proxy constructor (or a class the constructor touches first)
+ *   finds and initialises its class while the outer call holds the lock, so a class that another
+ *   thread is initialising, and whose initialiser needs the registry, never finishes. Initialise such
+ *   classes before the outer get-or-create.
  * - On Java virtual threads (JDK 21 and later), a virtual thread that waits for the registry lock in
  *   a native frame pins its carrier thread. A blocking proxy constructor plus as few waiting
  *   creators as the scheduler has carriers, less one, stalls every virtual thread. Keep proxy

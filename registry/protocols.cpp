@@ -18,9 +18,7 @@ jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept {
 }
 
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept {
-  char message[96];
-  std::snprintf(message, sizeof message, "cannot allocate a C cell of %zu bytes", bytes);
-  frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+  frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory, "cannot allocate a C cell of %zu bytes", bytes);
 }
 
 void ThrowLockFailure(JNIEnv *env) noexcept {
@@ -41,13 +39,19 @@ void RetireStaleWrapper(JNIEnv *env, jobject stale) noexcept {
 
 void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept {
   frame::PendingGlobalRef ref(env, env->NewGlobalRef(self));
-  if (!ref.ok()) return;  // OutOfMemoryError pending; the cell is freed
+  if (!ref.ok()) {
+    // The cell is freed on return. The virtual machine may refuse a global reference without
+    // raising anything (its reference storage is exhausted): the creation must not look successful.
+    frame::ThrowJava(env, frame::JavaError::kOutOfMemory, "cannot make a global reference to the new wrapper");
+    return;
+  }
   jobject stale = nullptr;
   switch (EnterCell(ref.get(), frame::AddressKey(cell.get()), bytes, &stale)) {
     case EnterOutcome::kEntered:
-    case EnterOutcome::kRefused:  // not returned for a cell entry
       (void)ref.Commit();  // the registry entry owns the global reference now
       break;
+    case EnterOutcome::kRefused:
+      break;  // generated code's pair stays; our reference is deleted on return, the cell is the wrapper's
     case EnterOutcome::kNoMemory:
       ThrowCellOutOfMemory(env, bytes);
       return;
@@ -68,17 +72,30 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   // Only this object's own entry goes. A different object may have been entered under the same
   // address after this wrapper's cell was freed and the allocator reused it; that entry stays. The
   // comparison is a JNI call and runs without the lock: the entry is pinned meanwhile, so its
-  // reference stays valid, and it is removed only if it still holds that reference.
-  jobject found = nullptr;
-  switch (BeginRelease(key, &found)) {
+  // reference stays valid, and it is removed only if it is still the entry that was compared.
+  ReleasePin pin{};
+  switch (BeginRelease(key, &pin)) {
     case ReleaseLookup::kLockFailed:
       ThrowLockFailure(env);
       return;
     case ReleaseLookup::kNone:
       break;
-    case ReleaseLookup::kFound:
-      if (EndRelease(key, found, env->IsSameObject(found, self) == JNI_TRUE)) env->DeleteGlobalRef(found);
+    case ReleaseLookup::kFound: {
+      const bool same = env->IsSameObject(pin.reference, self) == JNI_TRUE;
+      Unpin(pin);
+      if (!same) break;
+      switch (RemoveEntry(key, pin)) {
+        case RemoveOutcome::kRemoved:
+          env->DeleteGlobalRef(pin.reference);
+          break;
+        case RemoveOutcome::kGone:
+          break;  // replaced by a fresh cell, whose creation retired the reference, or removed by C++
+        case RemoveOutcome::kLockFailed:
+          ThrowLockFailure(env);
+          return;
+      }
       break;
+    }
   }
 
   if (mode == ReleaseMode::kDeletep && address == 0) return;
@@ -103,10 +120,9 @@ bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit
       break;
   }
   if (units <= capacity / unit_size) return true;
-  char message[160];
-  std::snprintf(message, sizeof message, "the text needs %zu %s with its terminator but the C buffer holds %zu",
-                units, unit_name, capacity / unit_size);
-  frame::ThrowJava(env, frame::JavaError::kIndexOutOfBounds, message);
+  frame::ThrowJavaF(env, frame::JavaError::kIndexOutOfBounds,
+                    "the text needs %zu %s with its terminator but the C buffer holds %zu", units, unit_name,
+                    capacity / unit_size);
   return false;
 }
 

@@ -24,9 +24,10 @@ void ThrowLockFailure(JNIEnv *env) noexcept;
 // Last steps of creation: makes a global reference to self, enters (reference, cell, capacity) in the
 // registry and stores the cell's address in handle. On success the cell belongs to the wrapper. On
 // failure (exception pending) the cell is freed, nothing is entered and handle keeps its value.
-// An entry already found under the fresh address is stale (its storage was freed without the entry
-// being removed): it is replaced, and when the creation protocol had made it, its wrapper is told
-// that it owns nothing any more and its global reference is deleted.
+// A wrapper's entry already found under the fresh address is stale (C++ code freed that cell without
+// the entry being removed): it is replaced, the stale wrapper is told that it owns nothing any more,
+// and its global reference is deleted. A pair that generated code entered there stays, and the new
+// wrapper is not entered (its global reference is deleted, so it stays collectable).
 void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept;
 
 // The creation protocol: finds handle, allocates `bytes`, lets fill(void*) write the first contents,

@@ -5,7 +5,9 @@
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
 #include "frame/jni_guards.h"
+#include "frame/multibyte.h"
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "frame/throw.h"
 #include "registry/protocols.h"
 #include "registry/registry.h"
@@ -26,10 +28,7 @@ StringUnit StringUnitOf(const char *class_name) noexcept {
 jint StringLength(StringUnit unit, const void *address) noexcept {
   if (address == nullptr) return 0;
   if (unit == StringUnit::kByte) return static_cast<jint>(std::strlen(static_cast<const char *>(address)));
-  const auto *units = static_cast<const jchar *>(address);
-  jint n = 0;
-  while (units[n] != 0) ++n;
-  return n;
+  return static_cast<jint>(frame::UnitLength(static_cast<const jchar *>(address)));
 }
 
 // FindClass must be given modified UTF-8 (the checked JNI aborts the virtual machine for anything
@@ -65,20 +64,20 @@ bool IsTypeDescriptor(const char *name) noexcept {
 
 // False, with NoClassDefFoundError pending, when the name must not reach FindClass.
 bool CheckClassName(JNIEnv *env, const char *name) noexcept {
-  char message[256];
   if (!IsModifiedUtf8(name)) {
-    std::snprintf(message, sizeof message, "QEVDJGetorCreateJavaObject: the class name is not modified UTF-8");
-  } else if (IsTypeDescriptor(name)) {
+    frame::ThrowJava(env, frame::JavaError::kNoClassDefFound,
+                     "QEVDJGetorCreateJavaObject: the class name is not modified UTF-8");
+    return false;
+  }
+  if (IsTypeDescriptor(name)) {
     // The name is quoted whole or not at all, so the message stays modified UTF-8.
     const bool quoted = std::strlen(name) <= 160;
-    std::snprintf(message, sizeof message,
-                  "QEVDJGetorCreateJavaObject: %s%s%sis a type descriptor; pass the class name without L and ;",
-                  quoted ? "\"" : "", quoted ? name : "", quoted ? "\" " : "the name ");
-  } else {
-    return true;
+    frame::ThrowJavaF(env, frame::JavaError::kNoClassDefFound,
+                      "QEVDJGetorCreateJavaObject: %s%s%sis a type descriptor; pass the class name without L and ;",
+                      quoted ? "\"" : "", quoted ? name : "", quoted ? "\" " : "the name ");
+    return false;
   }
-  frame::ThrowJava(env, frame::JavaError::kNoClassDefFound, message);
-  return false;
+  return true;
 }
 
 // Sets one field of the proxy through the class it was made from. False with the exception pending
@@ -121,10 +120,7 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
                                                        const void *cAddress) noexcept {
   using namespace j2ca;
   if (env->ExceptionCheck()) return nullptr;
-  if (className == nullptr) {
-    frame::ThrowJava(env, frame::JavaError::kNullPointer, "QEVDJGetorCreateJavaObject: class name is null");
-    return nullptr;
-  }
+  if (!frame::RequireArgument(env, className, "class name")) return nullptr;
   const std::uintptr_t key = frame::AddressKey(cAddress);
   if (cAddress != nullptr) {
     jobject entered = nullptr;

@@ -8,25 +8,32 @@
 
 #include <atomic>
 #include <cstddef>
+#include <tuple>
+#include <utility>
 #include <map>
 #include <new>
 
 #include "frame/handle.h"
 #include "frame/names.h"
+#include "frame/seam.h"
 
 namespace j2ca::registry {
 namespace {
 
 // What the registry keeps for one address.
 struct Entry {
+  Entry(jobject reference, std::size_t capacity, std::uint64_t id) noexcept
+      : reference(reference), capacity(capacity), id(id) {}
+
   jobject reference;
   // Capacity in bytes of a cell the creation protocol allocated; 0 for an entry of generated code.
   std::size_t capacity;
-  // Releases between BeginRelease and EndRelease that hold a copy of `reference`.
-  unsigned pins;
-  // Removed by a release while other releases still held it pinned: invisible to every lookup, and
-  // taken out of the tree by the last EndRelease, whose caller then deletes the reference.
-  bool doomed;
+  // Tells this entry from a later one at the same address, even one that holds the same reference.
+  std::uint64_t id;
+  // Releases that hold a copy of `reference` for a comparison outside the lock. They drop their pin
+  // without the lock; nothing takes a pinned entry out of the tree (its node, and the reference,
+  // stay valid until the pins are gone).
+  mutable std::atomic<unsigned> pins{0};
 };
 
 // Address -> entry. Each entry is one tree node, allocated before the lock is taken (see Stage) and
@@ -54,24 +61,11 @@ std::recursive_mutex &Lock() noexcept {
 // Published with release order once fully built; readers that find it without the lock see it whole.
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
-#ifdef QEVTJS20_TEST_SEAM
-// Testing build: the next n attempts to take the lock fail as if the platform's wait had failed.
-std::atomic<int> g_lock_failures_pending{0};
-
-bool TakeInjectedLockFailure() noexcept {
-  int pending = g_lock_failures_pending.load(std::memory_order_relaxed);
-  while (pending > 0) {
-    if (g_lock_failures_pending.compare_exchange_weak(pending, pending - 1, std::memory_order_relaxed)) return true;
-  }
-  return false;
-}
-#endif
+std::atomic<std::uint64_t> g_next_id{1};
 
 // Takes the lock, or reports failure (the platform's wait failed) without holding anything.
 inline bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
-#ifdef QEVTJS20_TEST_SEAM
-  if (TakeInjectedLockFailure()) return false;
-#endif
+  if (frame::seam::FailLock()) return false;
   try {
     lock = std::unique_lock<std::recursive_mutex>(Lock());
     return true;
@@ -96,31 +90,33 @@ Table *Instance() noexcept {
 
 // Builds the tree node of an entry before the lock is taken: inserting a node moves it and
 // allocates nothing, so the lock is held only for the tree walk. Empty on exhausted memory.
-Table::node_type Stage(std::uintptr_t key, const Entry &entry) noexcept {
+Table::node_type Stage(std::uintptr_t key, jobject reference, std::size_t capacity) noexcept {
   try {
     Table staging;
-    staging.emplace(key, entry);
+    staging.emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                    std::forward_as_tuple(reference, capacity, g_next_id.fetch_add(1, std::memory_order_relaxed)));
     return staging.extract(staging.begin());
   } catch (...) {
     return {};
   }
 }
 
-// The live entry for key: a doomed entry is already gone for every caller but the releases that
-// pinned it.
-inline const Entry *Lookup(const Table &table, std::uintptr_t key) noexcept {
-  auto it = table.find(key);
-  return it == table.end() || it->second.doomed ? nullptr : &it->second;
+// Waits until no release holds the entry pinned. The caller holds the lock, which the pins' holders
+// do not need: each is inside one JNI comparison and drops its pin right after it.
+void AwaitUnpinned(const Entry &entry) noexcept {
+  for (unsigned attempt = 0; entry.pins.load(std::memory_order_acquire) != 0; ++attempt) {
+    if (attempt < 64) {
+      sched_yield();
+    } else {
+      struct timespec pause = {0, 100000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 }
 
-// Waits, without the lock, for the releases that pin an entry to finish their one JNI comparison.
-void Backoff(unsigned attempt) noexcept {
-  if (attempt < 64) {
-    sched_yield();
-  } else {
-    struct timespec pause = {0, 100000};
-    nanosleep(&pause, nullptr);
-  }
+inline const Entry *Lookup(const Table &table, std::uintptr_t key) noexcept {
+  auto it = table.find(key);
+  return it == table.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -131,49 +127,39 @@ ScopedLock::~ScopedLock() = default;
 EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kLockFailed;
-  Table::node_type node = Stage(key, Entry{reference, 0, 0, false});
+  Table::node_type node = Stage(key, reference, 0);
   if (node.empty()) return EnterOutcome::kNoMemory;
-  for (unsigned attempt = 0;; ++attempt) {
+  Table::insert_return_type result;
+  {
     std::unique_lock<std::recursive_mutex> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
-    auto it = table->find(key);
-    if (it == table->end()) {
-      table->insert(std::move(node));
-      return EnterOutcome::kEntered;
-    }
-    // A duplicate key: the first entry stays and the staged node is freed on return, after the
-    // lock. A doomed entry is on its way out; its last release takes it within one JNI call.
-    if (!it->second.doomed) return EnterOutcome::kRefused;
-    lock.unlock();
-    Backoff(attempt);
+    result = table->insert(std::move(node));
   }
+  // A refused node (duplicate key: the first entry stays) is freed here, after the lock.
+  return result.inserted ? EnterOutcome::kEntered : EnterOutcome::kRefused;
 }
 
 EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale) noexcept {
   *stale = nullptr;
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kLockFailed;
-  Table::node_type node = Stage(key, Entry{reference, bytes, 0, false});
+  Table::node_type node = Stage(key, reference, bytes);
   if (node.empty()) return EnterOutcome::kNoMemory;
   Table::node_type replaced;  // freed after the lock is released
-  for (unsigned attempt = 0;; ++attempt) {
+  {
     std::unique_lock<std::recursive_mutex> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
     auto it = table->find(key);
     if (it != table->end()) {
-      // A release of the stale wrapper is comparing its reference right now; it unpins within one
-      // JNI call, after which the reference may be retired.
-      if (it->second.pins != 0) {
-        lock.unlock();
-        Backoff(attempt);
-        continue;
-      }
+      // Generated code's own pair stays: the code that entered it removes it by address, and would
+      // remove the new wrapper's entry instead, leaving the wrapper pinned by its reference.
+      if (it->second.capacity == 0) return EnterOutcome::kRefused;
+      AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }
     table->insert(std::move(node));
-    break;
   }
-  if (!replaced.empty() && replaced.mapped().capacity != 0) *stale = replaced.mapped().reference;
+  if (!replaced.empty()) *stale = replaced.mapped().reference;
   return EnterOutcome::kEntered;
 }
 
@@ -208,7 +194,9 @@ bool Remove(std::uintptr_t key) noexcept {
   std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return false;
   auto it = table->find(key);
-  if (it == table->end() || it->second.doomed) return false;
+  if (it == table->end()) return false;
+  // The caller may delete the reference as soon as this returns: no release may still compare it.
+  AwaitUnpinned(it->second);
   removed = table->extract(it);  // the Java reference it held belongs to whoever entered it
   lock.unlock();
   return true;
@@ -225,37 +213,35 @@ CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept {
   return CapacityLookup::kKnown;
 }
 
-ReleaseLookup BeginRelease(std::uintptr_t key, jobject *reference) noexcept {
+ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept {
   Table *table = Instance();
   if (table == nullptr) return ReleaseLookup::kLockFailed;
   std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return ReleaseLookup::kLockFailed;
   auto it = table->find(key);
-  if (it == table->end() || it->second.doomed) return ReleaseLookup::kNone;
-  ++it->second.pins;
-  *reference = it->second.reference;
+  if (it == table->end()) return ReleaseLookup::kNone;
+  Entry &entry = it->second;
+  entry.pins.fetch_add(1, std::memory_order_relaxed);
+  *pin = ReleasePin{&entry, entry.reference, entry.id};
   return ReleaseLookup::kFound;
 }
 
-bool EndRelease(std::uintptr_t key, jobject reference, bool remove) noexcept {
+void Unpin(const ReleasePin &pin) noexcept {
+  static_cast<const Entry *>(pin.entry)->pins.fetch_sub(1, std::memory_order_release);
+}
+
+RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept {
   Table *table = g_table.load(std::memory_order_acquire);  // BeginRelease found it
   Table::node_type removed;                                 // freed after the lock is released
   std::unique_lock<std::recursive_mutex> lock;
-  // A pin must not outlive the release that made it, or the creation protocol would wait for it
-  // forever; the lock was taken a moment ago by this thread and is taken again however long it takes.
-  while (!TryLock(lock)) sched_yield();
+  if (!TryLock(lock)) return RemoveOutcome::kLockFailed;
   auto it = table->find(key);
-  // Generated code may have removed the entry meanwhile; then there is nothing left to unpin.
-  if (it == table->end() || it->second.reference != reference) return false;
-  Entry &entry = it->second;
-  --entry.pins;
-  if (remove) entry.doomed = true;
-  // Another release still compares the reference (a proxy of the same address, say): the entry
-  // stays, invisible, until the last one unpins it and its caller deletes the reference.
-  if (!entry.doomed || entry.pins != 0) return false;
+  // Generated code may have removed the entry meanwhile, or a fresh cell replaced it.
+  if (it == table->end() || it->second.id != pin.id) return RemoveOutcome::kGone;
+  AwaitUnpinned(it->second);  // another release (a proxy of the same address) may still compare it
   removed = table->extract(it);
   lock.unlock();
-  return true;
+  return RemoveOutcome::kRemoved;
 }
 
 }  // namespace j2ca::registry
@@ -272,12 +258,3 @@ J2CA_EXPORT void JNICALL QEVDJRemoveEntry(const void *cAddress) noexcept {
   (void)j2ca::registry::Remove(j2ca::frame::AddressKey(cAddress));
 }
 
-#ifdef QEVTJS20_TEST_SEAM
-// Testing build only: the next `count` attempts to take the registry lock fail.
-J2CA_EXPORT void QEVDJTestFailNextLocks(int count) noexcept {
-  j2ca::registry::g_lock_failures_pending.store(count, std::memory_order_relaxed);
-}
-J2CA_EXPORT void JNICALL J2CA_NATIVE(AllocSeam, failNextLocks)(JNIEnv *, jclass, jint count) noexcept {
-  QEVDJTestFailNextLocks(count);
-}
-#endif

@@ -28,11 +28,11 @@ enum class EnterOutcome {
 EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept;
 
 // Enters the entry of a cell that the library's allocator has just returned, with its capacity
-// (bytes > 0). An entry already found under that address names storage that no longer exists (the
-// allocator does not hand out live storage), so it is replaced. When the replaced entry was itself a
-// cell entry, its reference was made by the creation protocol and is handed back in *stale for the
-// caller to retire; an entry made by generated code is dropped and its reference left to its owner.
-// Never kRefused.
+// (bytes > 0). A cell entry already found under that address is stale (the allocator does not hand
+// out live storage; C++ code freed that cell without the entry being removed): it is replaced, and
+// its reference, made by the creation protocol, is handed back in *stale for the caller to retire.
+// An entry of generated code stays (kRefused): that code removes its pair by address, and would take
+// the new entry with it.
 EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale) noexcept;
 
 // The stored reference for key, or null when there is none (or the lock could not be taken).
@@ -46,7 +46,8 @@ bool TryFind(std::uintptr_t key, jobject *reference) noexcept;
 // it does not take the lock again.
 jobject FindHeld(std::uintptr_t key) noexcept;
 
-// Removes the entry for key, if any. Returns true when an entry was removed.
+// Removes the entry for key, if any, once no release compares its reference any more. Returns true
+// when an entry was removed.
 bool Remove(std::uintptr_t key) noexcept;
 
 // The capacity recorded for the cell entered under key: kUnknown when the address has no cell entry
@@ -54,14 +55,22 @@ bool Remove(std::uintptr_t key) noexcept;
 enum class CapacityLookup { kKnown, kUnknown, kLockFailed };
 CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept;
 
-// The release protocol's registry step, in two halves so that the JNI comparison between them runs
-// without the lock. BeginRelease finds the entry and pins it: while it is pinned, its reference is
-// neither deleted nor replaced by the creation protocol. EndRelease unpins it and, when `remove` is
-// true and the entry still holds `reference`, removes it; true when it did (the caller then deletes
-// the reference). Every kFound must be followed by exactly one EndRelease.
+// The release protocol's registry step, in three parts, so that the JNI comparison between them runs
+// without the lock. BeginRelease finds the entry and pins it: while it is pinned, nothing takes it
+// out of the registry, so its reference stays valid (generated code's QEVDJRemoveEntry, and a fresh
+// cell that replaces it, wait for the pins to go). Unpin drops the pin; it takes no lock. RemoveEntry
+// then removes the entry that was pinned, if it is still in the registry (the same entry, not merely
+// the same reference): kRemoved tells the caller to delete the reference.
+struct ReleasePin {
+  const void *entry;
+  jobject reference;
+  std::uint64_t id;
+};
 enum class ReleaseLookup { kNone, kFound, kLockFailed };
-ReleaseLookup BeginRelease(std::uintptr_t key, jobject *reference) noexcept;
-bool EndRelease(std::uintptr_t key, jobject reference, bool remove) noexcept;
+ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept;
+void Unpin(const ReleasePin &pin) noexcept;
+enum class RemoveOutcome { kRemoved, kGone, kLockFailed };
+RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept;
 
 // Holds the registry lock for proxy construction. The lock is recursive: registry calls made while
 // it is held, on this thread, proceed. !ok() when the lock could not be taken; nothing is held then.

@@ -9,25 +9,26 @@ bash scripts/setup.sh || { echo "setup failed"; exit 1; }
 presets=("$@")
 ((${#presets[@]})) || presets=(x86_64 i386 asan tsan fuzz)
 
+logs=build/logs
+mkdir -p "${logs}"
 total_passed=0
 total_failed=0
 failed_presets=()
 for preset in "${presets[@]}"; do
   echo "=== preset ${preset}: configure and build"
-  if ! cmake --preset "${preset}" >"build-${preset}.log" 2>&1 || ! cmake --build --preset "${preset}" >>"build-${preset}.log" 2>&1; then
-    tail -n 60 "build-${preset}.log"
+  if ! cmake --preset "${preset}" >"${logs}/build-${preset}.log" 2>&1 || ! cmake --build --preset "${preset}" >>"${logs}/build-${preset}.log" 2>&1; then
+    tail -n 60 "${logs}/build-${preset}.log"
     echo "=== preset ${preset}: BUILD FAILED"
     failed_presets+=("${preset}(build)")
     total_failed=$((total_failed + 1))
     continue
   fi
-  rm -f "build-${preset}.log"
+  rm -f "${logs}/build-${preset}.log"
   echo "=== preset ${preset}: test"
-  log=$(mktemp)
+  log="${logs}/test-${preset}.log"
   ctest --preset "${preset}" 2>&1 | tee "${log}"
   rc=${PIPESTATUS[0]}
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "${log}" | tail -n 1)
-  rm -f "${log}"
   if [[ ${summary} =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=${BASH_REMATCH[1]}
     total=${BASH_REMATCH[2]}

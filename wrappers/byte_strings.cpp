@@ -3,7 +3,9 @@
 // locale conversion: C++ code sees exactly the bytes Java passed.
 #include <cstring>
 
-#include "wrappers/byte_string_rows.h"
+#include "frame/families.h"
+#include "frame/multibyte.h"
+#include "frame/natives.h"
 #include "wrappers/string_cell.h"
 
 namespace j2ca::wrappers {
@@ -23,9 +25,7 @@ struct ByteText {
 
   // The rule of strncpy bounded by the array's length: the bytes before the first zero byte.
   static void FromBytes(C *buffer, std::size_t, const jbyte *bytes, std::size_t count) noexcept {
-    const void *zero = std::memchr(bytes, 0, count);
-    const std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const jbyte *>(zero) - bytes) : count;
-    std::memcpy(buffer, bytes, length);
+    std::memcpy(buffer, bytes, frame::TextEnd(reinterpret_cast<const char *>(bytes), count));
   }
 
   // The bytes are taken as modified UTF-8. Bytes that are not (placed by a byte array or by C++

@@ -1,10 +1,11 @@
 // Natives of the character reference wrappers RCHAR, RUCHAR, RSCHAR (one byte, moved unchanged) and
 // RWCHAR (one 16-bit wide character, converted to and from a byte pair in the current locale).
 #include "access/char_rules.h"
+#include "frame/families.h"
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "frame/throw.h"
 #include "registry/protocols.h"
-#include "wrappers/char_rows.h"
 #include "wrappers/cell_access.h"
 
 namespace j2ca::wrappers {
@@ -51,10 +52,7 @@ struct WideCharCell {
   // throws NullPointerException and makes no cell.
   static void InitWithBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (frame::Pending(env)) return;
-    if (bytes == nullptr) {
-      frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
-      return;
-    }
+    if (!frame::RequireArgument(env, bytes, "byte array")) return;
     jchar decoded = 0;
     if (!access::DecodeBytePair(env, bytes, &decoded) && env->ExceptionCheck()) return;
     Init(env, self, decoded);
@@ -76,10 +74,7 @@ struct WideCharCell {
   // array throws NullPointerException.
   static void SetFromBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (frame::Pending(env)) return;
-    if (bytes == nullptr) {
-      frame::ThrowJava(env, frame::JavaError::kNullPointer, "byte array is null");
-      return;
-    }
+    if (!frame::RequireArgument(env, bytes, "byte array")) return;
     jchar *cell = CellOf<jchar>(env, self);
     if (cell == nullptr) return;
     jchar decoded = LoadCell<jchar>(cell);

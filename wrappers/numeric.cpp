@@ -1,9 +1,10 @@
 // Natives of the numeric wrappers PINT ... PULONG and RINT ... RULONG. One template per C cell type
 // holds the behaviour; the row list stamps the exports of both classes of each row.
+#include "frame/families.h"
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
-#include "wrappers/numeric_rows.h"
 
 namespace j2ca::wrappers {
 namespace {
@@ -50,7 +51,7 @@ struct NumericCell {
     j2ca::wrappers::NumericCell<C, J>::Finalize(env, self);                                             \
   }
 
-#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter)         \
+#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter, ...)         \
   J2CA_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)          \
   J2CA_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
 

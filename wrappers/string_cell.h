@@ -25,9 +25,7 @@ namespace j2ca::wrappers {
 // array cannot be made, or (OutOfMemoryError) when `length` exceeds the largest Java array.
 inline jbyteArray NewJavaBytes(JNIEnv *env, const jbyte *data, std::size_t length) noexcept {
   if (length > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
-    char message[96];
-    std::snprintf(message, sizeof message, "a C string of %zu bytes does not fit a Java array", length);
-    frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+    frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory, "a C string of %zu bytes does not fit a Java array", length);
     return nullptr;
   }
   jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
@@ -57,9 +55,8 @@ struct StringCell {
   static void InitSize(JNIEnv *env, jobject self, jint size) noexcept {
     if (frame::Pending(env)) return;
     if (size < 0) {
-      char message[64];
-      std::snprintf(message, sizeof message, "string buffer size %d is negative", static_cast<int>(size));
-      frame::ThrowJava(env, frame::JavaError::kNegativeArraySize, message);
+      frame::ThrowJavaF(env, frame::JavaError::kNegativeArraySize, "string buffer size %d is negative",
+                        static_cast<int>(size));
       return;
     }
     Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept {});
@@ -68,7 +65,7 @@ struct StringCell {
   // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
   static void InitString(JNIEnv *env, jobject self, jstring text) noexcept {
     if (frame::Pending(env)) return;
-    if (!RequireArgument(env, text, "string")) return;
+    if (!frame::RequireArgument(env, text, "string")) return;
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
     const std::size_t length = std::strlen(utf.get());
@@ -80,7 +77,7 @@ struct StringCell {
   // A buffer of n + 1 units for an array of n bytes.
   static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (frame::Pending(env)) return;
-    if (!RequireArgument(env, bytes, "byte array")) return;
+    if (!frame::RequireArgument(env, bytes, "byte array")) return;
     // Read-only: nothing is written back to the array, so its elements are released without a copy.
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
     if (!elements.ok()) return;  // OutOfMemoryError pending
@@ -109,7 +106,7 @@ struct StringCell {
   // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
     if (frame::Pending(env)) return;
-    if (!RequireArgument(env, text, "string")) return;
+    if (!frame::RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
     frame::Utf8Chars utf(env, text);
@@ -125,7 +122,7 @@ struct StringCell {
   // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (frame::Pending(env)) return;
-    if (!RequireArgument(env, bytes, "byte array")) return;
+    if (!frame::RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
@@ -141,23 +138,15 @@ struct StringCell {
   }
 
  private:
-  static bool RequireArgument(JNIEnv *env, jobject argument, const char *what) noexcept {
-    if (argument != nullptr) return true;
-    char message[48];
-    std::snprintf(message, sizeof message, "the %s argument is null", what);
-    frame::ThrowJava(env, frame::JavaError::kNullPointer, message);
-    return false;
-  }
 
   // Allocates and publishes a buffer of length + 1 zero units, then lets fill write the text. A size
   // that does not fit the address space raises OutOfMemoryError before anything is allocated.
   template <typename Fill>
   static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill) noexcept {
     if (length >= std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
-      char message[160];
-      std::snprintf(message, sizeof message, "a C string buffer of %zu %s and a terminator exceeds the address space",
-                    length, Text::kUnitName);
-      frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+      frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory,
+                        "a C string buffer of %zu %s and a terminator exceeds the address space", length,
+                        Text::kUnitName);
       return;
     }
     const std::size_t units = length + 1;

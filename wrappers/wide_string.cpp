@@ -7,7 +7,9 @@
 #include <new>
 #include <type_traits>
 
+#include "frame/families.h"
 #include "frame/multibyte.h"
+#include "frame/natives.h"
 #include "wrappers/string_cell.h"
 
 namespace j2ca::wrappers {
@@ -54,9 +56,8 @@ struct WideText {
     const std::size_t limit = length * longest_form;
     std::unique_ptr<char[]> temporary(new (std::nothrow) char[limit + 1]);
     if (!temporary) {
-      char message[96];
-      std::snprintf(message, sizeof message, "cannot allocate %zu bytes for a multibyte string", limit + 1);
-      frame::ThrowJava(env, frame::JavaError::kOutOfMemory, message);
+      frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory, "cannot allocate %zu bytes for a multibyte string",
+                        limit + 1);
       return nullptr;
     }
     const std::size_t written = frame::UnitsToMultibyte(temporary.get(), limit, buffer, length);
@@ -67,6 +68,8 @@ struct WideText {
 }  // namespace
 }  // namespace j2ca::wrappers
 
-J2CA_STAMP_STRING_CLASS(PWCHAR, j2ca::wrappers::WideText)
+#define J2CA_STAMP_WIDE_STRING_ROW(Class, Unit) J2CA_STAMP_STRING_CLASS(Class, j2ca::wrappers::WideText)
+J2CA_WIDE_STRING_ROWS(J2CA_STAMP_WIDE_STRING_ROW)
+#undef J2CA_STAMP_WIDE_STRING_ROW
 
 #undef J2CA_STAMP_STRING_CLASS

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "access/array_rows.h"
+#include "frame/families.h"
 #include "convert_double.h"
 #include "frame/field_lookup.h"
 #include "frame/names.h"

@@ -23,23 +23,9 @@
 
 #include "convert_double.h"
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "jvm_harness.h"
 
-extern "C" {
-jboolean J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1p)(JNIEnv *, jobject) noexcept;
-jint J2CA_NATIVE(PINT, intValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, setIntValue)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PINT, finalizer)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept;
-jstring J2CA_NATIVE(PCHAR, toString_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PCHAR, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;
-jbyteArray J2CA_NATIVE(PWCHAR, toBytes_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-jbyteArray J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *, jobject, jbyteArray) noexcept;
-}
 
 namespace {
 

@@ -5,10 +5,9 @@
 
 #include "frame/alloc.h"
 #include "frame/names.h"
+#include "frame/natives.h"
+#include "frame/seam.h"
 
-extern "C" jint J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) noexcept;
-extern "C" jint J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) noexcept;
-extern "C" jint J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) noexcept;
 
 namespace {
 
@@ -51,7 +50,6 @@ INSTANTIATE_TEST_SUITE_P(AllThree, FixFloatTest,
                                            &J2CA_NATIVE(_1_1Finalizer_1, fixFloat),
                                            &J2CA_NATIVE(_1_1OpFix_1, fixFloat)));
 
-extern "C" void QEVDJTestFailNextAllocations(int count) noexcept;
 
 TEST(CellAllocation, ZeroBytesYieldUsableStorageAndNullFreesNothing) {
   void *cell = j2ca::frame::AllocCell(0);

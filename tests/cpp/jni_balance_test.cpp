@@ -9,33 +9,10 @@
 #include "convert_double.h"
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "wrappers/byte_string_rows.h"
+#include "frame/families.h"
+#include "frame/natives.h"
 
-extern "C" {
-void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1pI)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PINT, finalizer)(JNIEnv *, jobject) noexcept;
-jint J2CA_NATIVE(PINT, intValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-jbyteArray J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *, jobject, jbyteArray) noexcept;
-void J2CA_NATIVE(RWCHAR, finalizer)(JNIEnv *, jobject) noexcept;
-}
 
-#define QEV_DECLARE_STRING_NATIVES(Class, ...)                                                   \
-  extern "C" {                                                                                   \
-  void J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv *, jobject, jint) noexcept;                  \
-  void J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept; \
-  void J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;           \
-  jstring J2CA_NATIVE(Class, toString_1p)(JNIEnv *, jobject) noexcept;                           \
-  jbyteArray J2CA_NATIVE(Class, toBytes_1p)(JNIEnv *, jobject) noexcept;                         \
-  void J2CA_NATIVE(Class, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;                   \
-  void J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;                 \
-  void J2CA_NATIVE(Class, finalizer)(JNIEnv *, jobject) noexcept;                                \
-  }
-J2CA_BYTE_STRING_ROWS(QEV_DECLARE_STRING_NATIVES)
-QEV_DECLARE_STRING_NATIVES(PWCHAR, jchar)
-#undef QEV_DECLARE_STRING_NATIVES
 
 namespace qev_test {
 

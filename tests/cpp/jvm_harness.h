@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "frame/seam.h"
 #include "qevtjs20.h"
 
 namespace qev_test {
@@ -37,10 +38,10 @@ class JniTest : public ::testing::Test {
 // Fully qualified slash name of a class of the package.
 std::string Pkg(const char *simple_name);
 
-// Testing-build seam of the allocation function.
-extern "C" void QEVDJTestFailNextAllocations(int count) noexcept;
-extern "C" long long QEVDJTestAllocationCount() noexcept;
-extern "C" long long QEVDJTestFreeCount() noexcept;
+using ::QEVDJTestAllocationCount;
+using ::QEVDJTestFailNextAllocations;
+using ::QEVDJTestFailNextLocks;
+using ::QEVDJTestFreeCount;
 
 // Attaches the calling thread for the lifetime of the object.
 class AttachedThread {

@@ -6,16 +6,9 @@
 
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "wrappers/numeric_rows.h"
+#include "frame/families.h"
+#include "frame/natives.h"
 
-#define QEV_DECLARE_NUMERIC(Class, C, J, suffix, getter, setter)                      \
-  extern "C" J J2CA_NATIVE(Class, getter)(JNIEnv *, jobject) noexcept;               \
-  extern "C" void J2CA_NATIVE(Class, setter)(JNIEnv *, jobject, J) noexcept;
-#define QEV_DECLARE_NUMERIC_ROW(T, C, J, suffix, getter, setter) \
-  QEV_DECLARE_NUMERIC(P##T, C, J, suffix, getter, setter)        \
-  QEV_DECLARE_NUMERIC(R##T, C, J, suffix, getter, setter)
-J2CA_NUMERIC_ROWS(QEV_DECLARE_NUMERIC_ROW)
-extern "C" void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
 
 namespace {
 
@@ -56,7 +49,7 @@ class NumericWrappersTest : public JniTest {
 TEST_F(NumericWrappersTest, GeneratedCodeSharesTheCell) {
 #define QEV_CHECK_CLASS(Class, C, J, suffix, getter, setter) \
   CheckRow(Row<C, J>{#Class, &J2CA_NATIVE(Class, getter), &J2CA_NATIVE(Class, setter)});
-#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter) \
+#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter, ...) \
   QEV_CHECK_CLASS(P##T, C, J, suffix, getter, setter)  \
   QEV_CHECK_CLASS(R##T, C, J, suffix, getter, setter)
   J2CA_NUMERIC_ROWS(QEV_CHECK_ROW)

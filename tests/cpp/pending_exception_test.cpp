@@ -7,39 +7,9 @@
 #include <vector>
 
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "jvm_harness.h"
 
-extern "C" {
-jboolean J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1pI)(JNIEnv *, jobject, jint) noexcept;
-jint J2CA_NATIVE(PINT, intValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, setIntValue)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PINT, finalizer)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept;
-void J2CA_NATIVE(PCHAR, InitPCHAR_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-jstring J2CA_NATIVE(PCHAR, toString_1p)(JNIEnv *, jobject) noexcept;
-jbyteArray J2CA_NATIVE(PCHAR, toBytes_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PCHAR, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;
-void J2CA_NATIVE(PCHAR, setByte_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-void J2CA_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept;
-jstring J2CA_NATIVE(PWCHAR, toString_1p)(JNIEnv *, jobject) noexcept;
-jbyteArray J2CA_NATIVE(PWCHAR, toBytes_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PWCHAR, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;
-void J2CA_NATIVE(PWCHAR, setByte_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-void J2CA_NATIVE(RCHAR, InitRCHAR_1pC)(JNIEnv *, jobject, jchar) noexcept;
-jchar J2CA_NATIVE(RCHAR, charValue)(JNIEnv *, jobject) noexcept;
-jbyte J2CA_NATIVE(RCHAR, byteValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RCHAR, setCharValue)(JNIEnv *, jobject, jchar) noexcept;
-void J2CA_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *, jobject, jbyte) noexcept;
-jbyte J2CA_NATIVE(RSCHAR, scharValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;
-jchar J2CA_NATIVE(RWCHAR, wcharValue)(JNIEnv *, jobject) noexcept;
-jbyteArray J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *, jobject, jbyteArray) noexcept;
-}
 
 namespace {
 

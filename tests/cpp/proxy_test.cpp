@@ -7,15 +7,9 @@
 #include <thread>
 
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "jvm_harness.h"
 
-extern "C" {
-jboolean J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1p)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1pI)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PINT, finalizer)(JNIEnv *, jobject) noexcept;
-}
 
 namespace {
 
@@ -251,6 +245,56 @@ TEST_F(ProxyTest, AllocationFailureThrowsOutOfMemoryAndEntersNothing) {
   EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
   EXPECT_EQ(QEVDJGetJavaObject(nullptr), at_zero);
   EXPECT_EQ(QEVDJTestAllocationCount(), allocations);
+}
+
+// When generated code has entered a pair at the new cell's address, that pair stays and the creation
+// protocol deletes the global reference it made: the wrapper stays collectable. (Generated code
+// removes its pair by address; had the wrapper's entry replaced it, that removal would take the
+// wrapper's entry and leave the wrapper pinned by its reference.)
+TEST_F(ProxyTest, RefusedPairDoesNotPinTheWrapper) {
+  // The allocator hands a just-freed block of the same size back first. Take the probe's entry over
+  // with a squatter before the probe's cell is freed, so the next cell lands on an entered address.
+  jobject probe = NewPint(0, true);
+  const void *cell = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env_, probe)));
+  jobject probe_ref = QEVDJGetJavaObject(cell);
+  QEVDJRemoveEntry(cell);
+  env_->DeleteGlobalRef(probe_ref);
+  jobject squatter = env_->NewGlobalRef(New(Pkg("__J2CPP_").c_str()));
+  QEVDJEnterObjectPair(squatter, cell);
+  kFinalizer(env_, probe);  // frees the probe's cell, leaves the squatter's entry
+
+  jclass weak_cls = FindClass("java/lang/ref/WeakReference");
+  ASSERT_EQ(env_->PushLocalFrame(16), JNI_OK);
+  jobject w = NewPint(3, true);
+  const bool reused = QEVDJgetHandle(env_, w) == static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(cell));
+  jobject weak = env_->NewGlobalRef(
+      env_->NewObject(weak_cls, env_->GetMethodID(weak_cls, "<init>", "(Ljava/lang/Object;)V"), w));
+  const QEVDJAddress handle = QEVDJgetHandle(env_, w);
+  env_->PopLocalFrame(nullptr);
+  QEVDJRemoveEntry(cell);
+  env_->DeleteGlobalRef(squatter);
+  if (!reused) {
+    jobject entered = QEVDJGetJavaObject(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)));
+    QEVDJRemoveEntry(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)));
+    env_->DeleteGlobalRef(entered);
+    env_->DeleteGlobalRef(weak);
+    GTEST_SKIP() << "the allocator did not reuse the freed block here";
+  }
+  jclass system = FindClass("java/lang/System");
+  jmethodID gc = env_->GetStaticMethodID(system, "gc", "()V");
+  jmethodID get = env_->GetMethodID(weak_cls, "get", "()Ljava/lang/Object;");
+  bool collected = false;
+  for (int i = 0; i < 50 && !collected; ++i) {
+    env_->CallStaticVoidMethod(system, gc);
+    ASSERT_FALSE(env_->ExceptionCheck());
+    jobject still = env_->CallObjectMethod(weak, get);
+    ASSERT_FALSE(env_->ExceptionCheck());
+    collected = still == nullptr;
+    env_->DeleteLocalRef(still);
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  env_->DeleteGlobalRef(weak);
+  EXPECT_TRUE(collected) << "the refused wrapper is still pinned by a global reference";
 }
 
 }  // namespace

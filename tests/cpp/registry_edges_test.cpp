@@ -14,18 +14,9 @@
 #include <vector>
 
 #include "frame/names.h"
+#include "frame/natives.h"
 #include "jvm_harness.h"
 
-extern "C" {
-void J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, InitPINT_1pI)(JNIEnv *, jobject, jint) noexcept;
-jint J2CA_NATIVE(PINT, intValue)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PINT, finalizer)(JNIEnv *, jobject) noexcept;
-void J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(JNIEnv *, jobject, jint) noexcept;
-void J2CA_NATIVE(PCHAR, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;
-jstring J2CA_NATIVE(PCHAR, toString_1p)(JNIEnv *, jobject) noexcept;
-void QEVDJTestFailNextLocks(int count) noexcept;
-}
 
 namespace {
 
@@ -126,37 +117,6 @@ TEST_F(RegistryEdgesTest, FreshCellReplacesTheEntryOfAWrapperWhoseCellCxxFreed) 
   J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
   EXPECT_EQ(QEVDJTestFreeCount(), frees + 1);
   EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
-}
-
-// An entry that generated code made for storage now freed: the library replaces it too, and leaves
-// the reference, which belongs to the code that entered it, alone.
-TEST_F(RegistryEdgesTest, FreshCellReplacesAnEntryOfGeneratedCodeAndLeavesItsReference) {
-  jobject probe = Pint(0, true);
-  const void *cell = Cell(probe);
-  jobject probe_ref = QEVDJGetJavaObject(cell);
-  QEVDJRemoveEntry(cell);
-  env_->DeleteGlobalRef(probe_ref);
-  jobject squatter = env_->NewGlobalRef(New(Pkg("__J2CPP_").c_str()));
-  QEVDJEnterObjectPair(squatter, cell);
-  J2CA_NATIVE(PINT, finalizer)(env_, probe);  // frees the probe's cell; the squatter's entry stays
-  ASSERT_EQ(QEVDJGetJavaObject(cell), squatter);
-
-  jobject fresh = nullptr;
-  std::vector<jobject> others;
-  for (int i = 0; i < 64 && fresh == nullptr; ++i) {
-    jobject w = Pint(3, true);
-    (Cell(w) == cell ? fresh : others.emplace_back()) = w;
-  }
-  for (jobject w : others) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
-  if (fresh == nullptr) {
-    QEVDJRemoveEntry(cell);
-    env_->DeleteGlobalRef(squatter);
-    GTEST_SKIP() << "the allocator did not hand the freed address out again here";
-  }
-  EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), fresh));
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
-  EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
-  env_->DeleteGlobalRef(squatter);  // still valid: a second deletion would fail the checked JNI
 }
 
 // The capacity bound of a library-allocated buffer holds while its entry does, and goes with it: once

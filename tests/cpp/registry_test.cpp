@@ -156,10 +156,13 @@ TEST(Registry, LockIsRecursiveAndExcludesOtherThreads) {
 using j2ca::registry::BeginRelease;
 using j2ca::registry::CapacityLookup;
 using j2ca::registry::CellCapacity;
-using j2ca::registry::EndRelease;
 using j2ca::registry::EnterCell;
 using j2ca::registry::EnterOutcome;
 using j2ca::registry::ReleaseLookup;
+using j2ca::registry::ReleasePin;
+using j2ca::registry::RemoveEntry;
+using j2ca::registry::RemoveOutcome;
+using j2ca::registry::Unpin;
 
 TEST(RegistryCells, CapacityLivesAndDiesWithItsEntry) {
   jobject stale = nullptr;
@@ -175,7 +178,7 @@ TEST(RegistryCells, CapacityLivesAndDiesWithItsEntry) {
   EXPECT_EQ(CellCapacity(0x8000, &bytes), CapacityLookup::kUnknown) << "no record outlives its entry";
 }
 
-TEST(RegistryCells, AFreshCellReplacesWhateverIsEnteredAndHandsBackOnlyCellReferences) {
+TEST(RegistryCells, AFreshCellReplacesAStaleCellEntryButNotAPairOfGeneratedCode) {
   jobject stale = nullptr;
   ASSERT_EQ(EnterCell(Ref(1), 0x8100, 4, &stale), EnterOutcome::kEntered);
   ASSERT_EQ(EnterCell(Ref(2), 0x8100, 8, &stale), EnterOutcome::kEntered);
@@ -183,81 +186,78 @@ TEST(RegistryCells, AFreshCellReplacesWhateverIsEnteredAndHandsBackOnlyCellRefer
   EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8100)), Ref(2));
   QEVDJRemoveEntry(Addr(0x8100));
   QEVDJEnterObjectPair(Ref(3), Addr(0x8100));
-  ASSERT_EQ(EnterCell(Ref(4), 0x8100, 8, &stale), EnterOutcome::kEntered);
-  EXPECT_EQ(stale, nullptr) << "generated code's reference stays with generated code";
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8100)), Ref(4));
+  EXPECT_EQ(EnterCell(Ref(4), 0x8100, 8, &stale), EnterOutcome::kRefused);
+  EXPECT_EQ(stale, nullptr);
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8100)), Ref(3)) << "generated code's pair stays until it removes it";
   QEVDJEnterObjectPair(Ref(5), Addr(0x8100));
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8100)), Ref(4)) << "generated code still keeps the first entry";
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8100)), Ref(3)) << "generated code still keeps the first entry";
   QEVDJRemoveEntry(Addr(0x8100));
 }
 
-TEST(RegistryCells, ReleaseRemovesOnlyTheEntryItCompared) {
-  jobject found = nullptr;
+TEST(RegistryCells, ReleaseRemovesOnlyTheEntryItPinned) {
+  ReleasePin pin{};
   jobject stale = nullptr;
   ASSERT_EQ(EnterCell(Ref(1), 0x8200, 4, &stale), EnterOutcome::kEntered);
-  ASSERT_EQ(BeginRelease(0x8200, &found), ReleaseLookup::kFound);
-  EXPECT_EQ(found, Ref(1));
-  EXPECT_FALSE(EndRelease(0x8200, found, false)) << "not this object's entry: it stays";
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8200)), Ref(1));
-  ASSERT_EQ(BeginRelease(0x8200, &found), ReleaseLookup::kFound);
-  QEVDJRemoveEntry(Addr(0x8200));  // generated code took the entry meanwhile...
-  QEVDJEnterObjectPair(Ref(2), Addr(0x8200));  // ...and entered another object
-  EXPECT_FALSE(EndRelease(0x8200, found, true)) << "the new entry is not the one compared";
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8200)), Ref(2));
+  ASSERT_EQ(BeginRelease(0x8200, &pin), ReleaseLookup::kFound);
+  EXPECT_EQ(pin.reference, Ref(1));
+  Unpin(pin);
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8200)), Ref(1)) << "a comparison alone removes nothing";
+  // Generated code takes the entry and enters the same reference again: a new entry, not the pinned one.
   QEVDJRemoveEntry(Addr(0x8200));
-  EXPECT_EQ(BeginRelease(0x8200, &found), ReleaseLookup::kNone);
+  QEVDJEnterObjectPair(Ref(1), Addr(0x8200));
+  EXPECT_EQ(RemoveEntry(0x8200, pin), RemoveOutcome::kGone);
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8200)), Ref(1));
+  QEVDJRemoveEntry(Addr(0x8200));
+  EXPECT_EQ(BeginRelease(0x8200, &pin), ReleaseLookup::kNone);
+  ASSERT_EQ(EnterCell(Ref(2), 0x8200, 4, &stale), EnterOutcome::kEntered);
+  ASSERT_EQ(BeginRelease(0x8200, &pin), ReleaseLookup::kFound);
+  Unpin(pin);
+  EXPECT_EQ(RemoveEntry(0x8200, pin), RemoveOutcome::kRemoved);
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8200)), nullptr);
 }
 
-TEST(RegistryCells, AnEntryTwoReleasesPinnedGoesWithTheLastAndIsInvisibleMeanwhile) {
-  jobject a = nullptr;
-  jobject b = nullptr;
-  jobject stale = nullptr;
-  ASSERT_EQ(EnterCell(Ref(1), 0x8300, 4, &stale), EnterOutcome::kEntered);
-  ASSERT_EQ(BeginRelease(0x8300, &a), ReleaseLookup::kFound);
-  ASSERT_EQ(BeginRelease(0x8300, &b), ReleaseLookup::kFound);
-  EXPECT_FALSE(EndRelease(0x8300, a, true)) << "the other release still compares the reference";
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8300)), nullptr) << "a removed entry is gone for everyone else";
-  jobject c = nullptr;
-  EXPECT_EQ(BeginRelease(0x8300, &c), ReleaseLookup::kNone);
-  QEVDJRemoveEntry(Addr(0x8300));  // finds nothing to remove
-  EXPECT_TRUE(EndRelease(0x8300, b, false)) << "the last release takes it; its caller deletes the reference";
-  QEVDJEnterObjectPair(Ref(2), Addr(0x8300));
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8300)), Ref(2));
-  QEVDJRemoveEntry(Addr(0x8300));
-}
-
-// A fresh cell never retires a reference that a release is comparing: it waits until the release
-// has unpinned the entry.
-TEST(RegistryCells, AFreshCellWaitsForAPinnedEntry) {
+// Whatever takes a pinned entry out of the registry waits until the release that pinned it has
+// compared its reference: generated code may delete the reference as soon as QEVDJRemoveEntry returns,
+// and a fresh cell's creation retires the reference it replaces. The pin's holder needs no lock to
+// drop it, so the wait ends even when the waiter holds the lock (inside a proxy constructor, say).
+TEST(RegistryCells, RemovalAndReplacementWaitForAPinnedEntry) {
   using namespace std::chrono;
-  jobject found = nullptr;
-  jobject stale = nullptr;
-  ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
-  ASSERT_EQ(BeginRelease(0x8400, &found), ReleaseLookup::kFound);
-  std::atomic<bool> entered{false};
-  std::thread creator([&] {
-    jobject retired = nullptr;
-    EnterCell(Ref(2), 0x8400, 4, &retired);
-    EXPECT_EQ(retired, nullptr) << "the release removed its own entry first";
-    entered = true;
-  });
-  std::this_thread::sleep_for(milliseconds(100));
-  EXPECT_FALSE(entered.load());
-  EXPECT_TRUE(EndRelease(0x8400, found, true));
-  creator.join();
-  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8400)), Ref(2));
-  QEVDJRemoveEntry(Addr(0x8400));
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "fresh cell" : "QEVDJRemoveEntry");
+    ReleasePin pin{};
+    jobject stale = nullptr;
+    ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
+    ASSERT_EQ(BeginRelease(0x8400, &pin), ReleaseLookup::kFound);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+      j2ca::registry::ScopedLock held;  // waits while holding the lock
+      if (replace) {
+        jobject retired = nullptr;
+        EnterCell(Ref(2), 0x8400, 4, &retired);
+        EXPECT_EQ(retired, Ref(1));
+      } else {
+        QEVDJRemoveEntry(Addr(0x8400));
+      }
+      done = true;
+    });
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_FALSE(done.load()) << "the pinned reference was taken while still being compared";
+    Unpin(pin);
+    other.join();
+    EXPECT_EQ(RemoveEntry(0x8400, pin), RemoveOutcome::kGone);
+    QEVDJRemoveEntry(Addr(0x8400));
+  }
 }
 
-// Threads that release cells race threads that enter fresh cells at the same addresses: every
-// reference ends up either removed by its own release or handed back once as stale, never both and
-// never lost.
-TEST(RegistryCells, ReleasesAndFreshCellsRaceWithoutLosingOrDoublingAReference) {
+// Threads that release cells race threads that enter fresh cells and generated code that removes
+// entries, at the same addresses: every reference ends exactly once (removed by its release, handed
+// back as stale, removed by generated code, or left at the end), and no pin is left behind.
+TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingAReference) {
   constexpr std::uintptr_t kBase = 0x90000;
   constexpr int kThreads = 4;
   constexpr int kRounds = 4000;
   std::atomic<long> entered{0};
-  std::atomic<long> handed_back{0};  // as stale, or removed by a release
+  std::atomic<long> ended{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -265,16 +265,25 @@ TEST(RegistryCells, ReleasesAndFreshCellsRaceWithoutLosingOrDoublingAReference) 
       for (int i = 0; i < kRounds; ++i) {
         const std::uintptr_t key = kBase + (rng() % 8) * 16;
         const std::uintptr_t ref_id = static_cast<std::uintptr_t>(t) * kRounds + i + 1;
-        if (rng() % 2 == 0) {
-          jobject stale = nullptr;
-          if (EnterCell(Ref(ref_id), key, 4, &stale) == EnterOutcome::kEntered) entered++;
-          if (stale != nullptr) handed_back++;
-        } else {
-          jobject found = nullptr;
-          // Half the time the entry is the releasing object's own.
-          if (BeginRelease(key, &found) == ReleaseLookup::kFound && EndRelease(key, found, rng() % 2 == 0)) {
-            handed_back++;
+        switch (rng() % 3) {
+          case 0: {
+            jobject stale = nullptr;
+            if (EnterCell(Ref(ref_id), key, 4, &stale) == EnterOutcome::kEntered) entered++;
+            if (stale != nullptr) ended++;
+            break;
           }
+          case 1: {
+            ReleasePin pin{};
+            if (BeginRelease(key, &pin) == ReleaseLookup::kFound) {
+              const bool same = rng() % 2 == 0;  // half the time the entry is the releasing object's
+              Unpin(pin);
+              if (same && RemoveEntry(key, pin) == RemoveOutcome::kRemoved) ended++;
+            }
+            break;
+          }
+          default:
+            if (j2ca::registry::Remove(key)) ended++;
+            break;
         }
       }
     });
@@ -282,10 +291,9 @@ TEST(RegistryCells, ReleasesAndFreshCellsRaceWithoutLosingOrDoublingAReference) 
   for (auto &th : threads) th.join();
   long left = 0;
   for (std::uintptr_t k = 0; k < 8; ++k) {
-    if (QEVDJGetJavaObject(Addr(kBase + k * 16)) != nullptr) ++left;
-    QEVDJRemoveEntry(Addr(kBase + k * 16));
+    if (j2ca::registry::Remove(kBase + k * 16)) ++left;  // would wait forever on a pin left behind
   }
-  EXPECT_EQ(entered.load(), handed_back.load() + left) << "every reference ends exactly once";
+  EXPECT_EQ(entered.load(), ended.load() + left) << "every reference ends exactly once";
 }
 
 }  // namespace

@@ -33,9 +33,7 @@
 #include "com_zelmo_qev_nuv_j2cppaccess___Finalizer_.h"
 #include "com_zelmo_qev_nuv_j2cppaccess___OpFix_.h"
 #include "frame/names.h"
-#include "wrappers/byte_string_rows.h"
-#include "wrappers/char_rows.h"
-#include "wrappers/numeric_rows.h"
+#include "frame/families.h"
 
 #define QEV_CHECK_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                        \
   static_assert(std::is_same_v<decltype(J2CA_NATIVE(Class, Init##Class##_1p)), void(JNIEnv *, jobject)>);   \
@@ -44,7 +42,7 @@
   static_assert(std::is_same_v<decltype(J2CA_NATIVE(Class, getter)), J(JNIEnv *, jobject)>);               \
   static_assert(std::is_same_v<decltype(J2CA_NATIVE(Class, setter)), void(JNIEnv *, jobject, J)>);         \
   static_assert(std::is_same_v<decltype(J2CA_NATIVE(Class, finalizer)), void(JNIEnv *, jobject)>);
-#define QEV_CHECK_NUMERIC_ROW(T, C, J, suffix, getter, setter) \
+#define QEV_CHECK_NUMERIC_ROW(T, C, J, suffix, getter, setter, ...) \
   QEV_CHECK_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)  \
   QEV_CHECK_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
 J2CA_NUMERIC_ROWS(QEV_CHECK_NUMERIC_ROW)

@@ -11,22 +11,9 @@
 #include "frame/handle.h"
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "wrappers/byte_string_rows.h"
+#include "frame/families.h"
+#include "frame/natives.h"
 
-#define DECLARE_STRING_EXPORTS(Class, ...)                                                       \
-  extern "C" {                                                                                   \
-  void J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv *, jobject, jint) noexcept;                  \
-  void J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv *, jobject, jstring) noexcept; \
-  void J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;           \
-  jstring J2CA_NATIVE(Class, toString_1p)(JNIEnv *, jobject) noexcept;                           \
-  jbyteArray J2CA_NATIVE(Class, toBytes_1p)(JNIEnv *, jobject) noexcept;                         \
-  void J2CA_NATIVE(Class, setString_1pS)(JNIEnv *, jobject, jstring) noexcept;                   \
-  void J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv *, jobject, jbyteArray) noexcept;                 \
-  void J2CA_NATIVE(Class, finalizer)(JNIEnv *, jobject) noexcept;                                \
-  }
-J2CA_BYTE_STRING_ROWS(DECLARE_STRING_EXPORTS)
-DECLARE_STRING_EXPORTS(PWCHAR, jchar)
-#undef DECLARE_STRING_EXPORTS
 
 namespace {
 

@@ -1,6 +1,9 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
-/** The allocation seam of the library's testing build: failure injection and counts. */
+/**
+ * The seams of the library's testing build: failing cell allocations, failing registry lock
+ * attempts, and the counts of cells allocated and freed.
+ */
 public final class AllocSeam {
     static {
         NativeLibrary.load();
@@ -11,6 +14,15 @@ public final class AllocSeam {
 
     /** The next {@code count} cell allocations fail. */
     public static native void failNextAllocations(int count);
+
+    /**
+     * The next {@code count} attempts to take the object registry lock fail, as if the platform's
+     * wait had failed; 0 cancels the failures still pending. The count is shared by every thread,
+     * so an attempt of another thread (a finalizer, say) may take one of them.
+     *
+     * @param count how many attempts fail, from the next one on
+     */
+    public static native void failNextLocks(int count);
 
     /** Cells allocated so far. */
     public static native long allocations();

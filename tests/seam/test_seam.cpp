@@ -1,0 +1,52 @@
+// The testing builds' seam: counts of cells allocated and freed, and failures injected into cell
+// allocation and into taking the registry lock. Linked into the testing library and the static test
+// library only; its hooks replace the shipped library's do-nothing ones (frame/seam.h).
+#include <jni.h>
+
+#include <atomic>
+
+#include "frame/names.h"
+#include "frame/seam.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_frees{0};
+std::atomic<int> g_allocation_failures{0};
+std::atomic<int> g_lock_failures{0};
+
+// Takes one of the pending failures, if any.
+bool Take(std::atomic<int> &pending_failures) noexcept {
+  int pending = pending_failures.load(std::memory_order_relaxed);
+  while (pending > 0) {
+    if (pending_failures.compare_exchange_weak(pending, pending - 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace j2ca::frame::seam {
+bool FailAllocation() noexcept { return Take(g_allocation_failures); }
+void CountAllocation() noexcept { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+void CountFree() noexcept { g_frees.fetch_add(1, std::memory_order_relaxed); }
+bool FailLock() noexcept { return Take(g_lock_failures); }
+}  // namespace j2ca::frame::seam
+
+J2CA_EXPORT void QEVDJTestFailNextAllocations(int count) noexcept {
+  g_allocation_failures.store(count, std::memory_order_relaxed);
+}
+J2CA_EXPORT long long QEVDJTestAllocationCount() noexcept { return g_allocations.load(); }
+J2CA_EXPORT long long QEVDJTestFreeCount() noexcept { return g_frees.load(); }
+J2CA_EXPORT void QEVDJTestFailNextLocks(int count) noexcept { g_lock_failures.store(count, std::memory_order_relaxed); }
+
+J2CA_EXPORT void JNICALL J2CA_NATIVE(AllocSeam, failNextAllocations)(JNIEnv *, jclass, jint count) noexcept {
+  QEVDJTestFailNextAllocations(count);
+}
+J2CA_EXPORT jlong JNICALL J2CA_NATIVE(AllocSeam, allocations)(JNIEnv *, jclass) noexcept {
+  return QEVDJTestAllocationCount();
+}
+J2CA_EXPORT jlong JNICALL J2CA_NATIVE(AllocSeam, frees)(JNIEnv *, jclass) noexcept { return QEVDJTestFreeCount(); }
+J2CA_EXPORT void JNICALL J2CA_NATIVE(AllocSeam, failNextLocks)(JNIEnv *, jclass, jint count) noexcept {
+  QEVDJTestFailNextLocks(count);
+}
