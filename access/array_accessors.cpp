@@ -9,6 +9,7 @@
 // walk stops at the first element whose JNI or converter call leaves an exception pending and returns
 // with it pending; no further JNI call is made.
 #include "access/char_rules.h"
+#include "frame/convert.h"
 #include "frame/families.h"
 #include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
@@ -17,19 +18,8 @@
 namespace j2ca::access {
 namespace {
 
-// Java value -> C element: the low bits of the value. For unsigned long on a 64-bit target this is
-// the whole bit pattern of the Java long.
-template <typename C, typename J>
-C ToElement(J value) noexcept {
-  return static_cast<C>(value);
-}
-
-// C element -> Java value: unsigned elements are widened with zeros, the signed char keeps its sign;
-// a 64-bit unsigned long comes back as its bit pattern.
-template <typename J, typename C>
-J FromElement(C element) noexcept {
-  return static_cast<J>(element);
-}
+using frame::ToC;
+using frame::ToJava;
 
 inline jvalue AsJValue(jchar v) noexcept { jvalue j; j.c = v; return j; }
 inline jvalue AsJValue(jbyte v) noexcept { jvalue j; j.b = v; return j; }
@@ -92,7 +82,7 @@ struct PlainArray {
     for (jint i = 0; i < n; ++i) {
       J value{};
       if (!ReadElement<J>(env, array, i, signature, &value)) return;
-      buffer[i] = ToElement<C>(value);
+      buffer[i] = ToC<C>(value);
     }
   }
 
@@ -102,7 +92,7 @@ struct PlainArray {
     const ValueClass value_class(env, class_name, ctor_signature);
     if (!value_class.ok()) return;
     for (jint i = 0; i < n; ++i) {
-      if (!StoreElement<J>(env, array, i, value_class, FromElement<J>(buffer[i]))) return;
+      if (!StoreElement<J>(env, array, i, value_class, ToJava<J>(buffer[i]))) return;
     }
   }
 };
@@ -119,7 +109,7 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
     if (!ReadElement<jchar>(env, array, i, frame::kCharSig, &character)) return;
     Out converted{};
     if (!rule.Apply(character, &converted)) return;
-    buffer[i] = ToElement<C>(converted);
+    buffer[i] = ToC<C>(converted);
   }
 }
 

@@ -7,23 +7,14 @@
 
 #include <cstring>
 
+#include "frame/convert.h"
 #include "frame/handle.h"
 #include "qevtjs20.h"
 
 namespace j2ca::wrappers {
 
-// Java value -> cell value: integers keep their low bits, floating-point values keep every bit.
-template <typename C, typename J>
-inline C ToCell(J value) noexcept {
-  return static_cast<C>(value);
-}
-
-// Cell value -> Java value: signed types sign-extend, unsigned types zero-extend; an unsigned value
-// as wide as the Java type comes back as its bit pattern.
-template <typename J, typename C>
-inline J FromCell(C value) noexcept {
-  return static_cast<J>(value);
-}
+using frame::ToC;
+using frame::ToJava;
 
 // The cell of the wrapper `self`, or null when its handle is 0.
 template <typename C>

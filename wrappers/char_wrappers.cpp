@@ -23,7 +23,7 @@ struct NarrowCharCell {
     InitWithByte(env, self, ByteOf(value));
   }
   static void InitWithByte(JNIEnv *env, jobject self, jbyte value) noexcept {
-    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToCell<C>(value)); });
+    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToC<C>(value)); });
   }
   static jchar GetChar(JNIEnv *env, jobject self) noexcept {
     return static_cast<jchar>(static_cast<unsigned char>(GetByte(env, self)));
@@ -34,7 +34,7 @@ struct NarrowCharCell {
   }
   static void SetChar(JNIEnv *env, jobject self, jchar value) noexcept { SetByte(env, self, ByteOf(value)); }
   static void SetByte(JNIEnv *env, jobject self, jbyte value) noexcept {
-    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToCell<C>(value));
+    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToC<C>(value));
   }
 
  private:

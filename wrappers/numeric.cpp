@@ -15,15 +15,15 @@ struct NumericCell {
     registry::CreateCell(env, self, sizeof(C), [](void *cell) { StoreCell<C>(cell, C{}); });
   }
   static void InitWith(JNIEnv *env, jobject self, J value) noexcept {
-    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToCell<C>(value)); });
+    registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToC<C>(value)); });
   }
   // A wrapper whose handle is 0 reads 0 and stores nothing.
   static J Get(JNIEnv *env, jobject self) noexcept {
     const C *cell = CellOf<C>(env, self);
-    return cell != nullptr ? FromCell<J>(LoadCell<C>(cell)) : J{};
+    return cell != nullptr ? ToJava<J>(LoadCell<C>(cell)) : J{};
   }
   static void Set(JNIEnv *env, jobject self, J value) noexcept {
-    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToCell<C>(value));
+    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToC<C>(value));
   }
   static void Finalize(JNIEnv *env, jobject self) noexcept {
     registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
