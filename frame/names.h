@@ -23,6 +23,10 @@ inline constexpr char kPscharClass[] = J2CA_PACKAGE "PSCHAR";
 inline constexpr char kPucharClass[] = J2CA_PACKAGE "PUCHAR";
 inline constexpr char kPwcharClass[] = J2CA_PACKAGE "PWCHAR";
 
+inline constexpr char kCellWrapperClass[] = J2CA_PACKAGE "CellWrapper";
+inline constexpr char kRequireLiveMethod[] = "requireLive";
+inline constexpr char kNoArgVoidSig[] = "()V";
+
 inline constexpr char kProxyCtorName[] = "<init>";
 inline constexpr char kProxyCtorSig[] = "(L" J2CA_PACKAGE "__NullConstructor_;)V";
 inline constexpr char kNoArgCtorSig[] = "()V";

@@ -16,10 +16,19 @@ namespace j2ca::wrappers {
 using frame::ToC;
 using frame::ToJava;
 
-// The cell of the wrapper `self`, or null when its handle is 0.
+// Raises the IllegalStateException of a wrapper that has been released (through the Java side's
+// own check, which names the class). Nothing for a live wrapper, an object that is no wrapper, or
+// while an exception is pending.
+void RequireLive(JNIEnv *env, jobject self) noexcept;
+
+// The cell of the wrapper `self`, or null when its handle is 0: then a released wrapper raises
+// IllegalStateException, while a live one whose handle is 0 (a proxy for a null address) simply has
+// no cell. The check costs nothing on the path that finds a cell.
 template <typename C>
 inline C *CellOf(JNIEnv *env, jobject self) noexcept {
-  return frame::HandleToPtr<C>(QEVDJgetHandle(env, self));
+  C *cell = frame::HandleToPtr<C>(QEVDJgetHandle(env, self));
+  if (cell == nullptr) RequireLive(env, self);
+  return cell;
 }
 
 // Stores a value with a byte copy, so floating-point values (NaN payloads included) are never loaded

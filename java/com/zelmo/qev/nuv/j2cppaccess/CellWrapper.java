@@ -10,7 +10,10 @@ package com.zelmo.qev.nuv.j2cppaccess;
  *
  * <p>A wrapper is released exactly once, whichever of {@link #close()}, {@link #deletep()} and the
  * finalizer comes first and from whatever threads they are called; later calls do nothing. Once
- * released, a wrapper stands for no cell: its {@code handle} is 0.
+ * released, a wrapper stands for no cell: its {@code handle} is 0, and every accessor of every
+ * family throws {@link IllegalStateException} naming the wrapper's class. A live wrapper whose
+ * {@code handle} is 0 (a proxy for a null address) is different: it reads 0 (or "") and stores
+ * nothing.
  *
  * <p>Threads: a wrapper is not safe for concurrent use. Use it from one thread at a time, and release
  * it only when no other thread is reading or writing it: an accessor that runs on one thread while
@@ -51,6 +54,18 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     /** @return whether this wrapper has been released */
     protected final boolean isReleased() {
         return released;
+    }
+
+    /**
+     * Throws when this wrapper has been released. The accessors call it first; the natives of the
+     * numeric and character wrappers call it when they find no cell.
+     *
+     * @throws IllegalStateException naming this wrapper's class when it has been released
+     */
+    protected final void requireLive() {
+        if (released) {
+            throw new IllegalStateException(getClass().getSimpleName() + " has been released");
+        }
     }
 
     /**

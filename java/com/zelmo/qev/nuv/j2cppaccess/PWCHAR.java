@@ -20,10 +20,7 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * A proxy, made with the {@link __NullConstructor_} constructor, stands for a wide string it never
  * owns. Instances are not safe for concurrent use: see {@link CellWrapper} for the thread rules.
  */
-public class PWCHAR extends CellWrapper {
-    /** Length in 16-bit units of the C string when this object was made as a proxy; 0 for other wrappers. */
-    protected int stringSize;
-
+public class PWCHAR extends StringWrapper {
     /**
      * Allocates an owned buffer of {@code size + 1} zero units: room for a string of {@code size}
      * units and its terminator.
@@ -111,87 +108,23 @@ public class PWCHAR extends CellWrapper {
         super(marker);
     }
 
-    /** @return the length in 16-bit units of the C string when this proxy was made; 0 for other wrappers */
-    public int stringSize() {
-        return stringSize;
-    }
-
-    /**
-     * The units in the buffer, unchanged, as a Java string. Never throws on a released wrapper or one
-     * without a buffer, so it is safe in messages and debuggers.
-     *
-     * @return the units before the first zero unit; "" when the wrapper has no buffer or has been
-     *     released
-     */
-    @Override
-    public String toString() {
-        return isReleased() ? "" : toString_p();
-    }
-
-    /**
-     * The units in the buffer encoded by the locale. Encoding stops before the first unit the locale
-     * cannot encode.
-     *
-     * @return the multibyte form of the units before the first zero unit (an empty array for an
-     *     empty string); the two-element array {@code {0, 0}} when the wrapper has no buffer
-     * @throws IllegalStateException when the wrapper has been released
-     */
-    public byte[] toBytes() {
-        requireLive();
-        return toBytes_p();
-    }
-
-    /**
-     * Clears the first L + 1 units of the buffer, L the length of the modified UTF-8 form of
-     * {@code s} in bytes, and writes there the units the locale decodes from that form; the units
-     * after them keep their values. Does nothing when the wrapper has no buffer.
-     *
-     * @param s the new contents
-     * @throws NullPointerException when {@code s} is null; nothing changes
-     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
-     *     L + 1 units; nothing changes
-     * @throws IllegalStateException when the wrapper has been released
-     */
-    public void setString(String s) {
-        requireLive();
-        setString_pS(s);
-    }
-
-    /**
-     * Clears the first {@code bytes.length + 1} units of the buffer and writes there the units the
-     * locale decodes from the bytes before the first zero byte; the units after them keep their
-     * values. Does nothing when the wrapper has no buffer.
-     *
-     * @param bytes the new contents, in the locale's multibyte encoding
-     * @throws NullPointerException when {@code bytes} is null; nothing changes
-     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
-     *     {@code bytes.length + 1} units; nothing changes
-     * @throws IllegalStateException when the wrapper has been released
-     */
-    public void setBytes(byte[] bytes) {
-        requireLive();
-        setByte_pBa(bytes);
-    }
-
-    private void requireLive() {
-        if (isReleased()) {
-            throw new IllegalStateException("PWCHAR has been released");
-        }
-    }
-
     private native void InitPWCHAR_pI(int size);
 
     private native void InitPWCHAR_pLjava_lang_String(String s);
 
     private native void InitPWCHAR_pBa(byte[] bytes);
 
-    private native String toString_p();
+    @Override
+    protected native String toString_p();
 
-    private native byte[] toBytes_p();
+    @Override
+    protected native byte[] toBytes_p();
 
-    private native void setString_pS(String s);
+    @Override
+    protected native void setString_pS(String s);
 
-    private native void setByte_pBa(byte[] bytes);
+    @Override
+    protected native void setByte_pBa(byte[] bytes);
 
     @Override
     protected native void finalizer();

@@ -58,13 +58,17 @@ public class RSCHAR extends CellWrapper {
 
     private native void InitRSCHAR_pB(byte value);
 
-    /** @return the cell's value; 0 when the wrapper has no cell */
+    /**
+     * @return the cell's value; 0 when the wrapper has no cell (a proxy for a null address)
+     * @throws IllegalStateException when the wrapper has been released
+     */
     public native byte scharValue();
 
     /**
      * Stores {@code value} into the cell; nothing when the wrapper has no cell.
      *
      * @param value the new value
+     * @throws IllegalStateException when the wrapper has been released
      */
     public native void setScharValue(byte value);
 

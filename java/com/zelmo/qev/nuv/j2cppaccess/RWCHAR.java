@@ -92,7 +92,10 @@ public class RWCHAR extends CellWrapper {
 
     private native void InitRWCHAR_pBa(byte[] bytes);
 
-    /** @return the cell's character, all 16 bits; 0 when the wrapper has no cell */
+    /**
+     * @return the cell's character, all 16 bits; 0 when the wrapper has no cell (a proxy for a null address)
+     * @throws IllegalStateException when the wrapper has been released
+     */
     public native char wcharValue();
 
     /**
@@ -102,6 +105,7 @@ public class RWCHAR extends CellWrapper {
      *     current locale, the second 0 for a one-byte form; {0, 0} when the character has no form
      *     there (a lone surrogate, a character the locale cannot represent) or the wrapper has no
      *     cell
+     * @throws IllegalStateException when the wrapper has been released
      */
     public native byte[] byteValue();
 
@@ -109,6 +113,7 @@ public class RWCHAR extends CellWrapper {
      * Stores {@code value} into the cell; nothing when the wrapper has no cell.
      *
      * @param value the new character
+     * @throws IllegalStateException when the wrapper has been released
      */
     public native void setWcharValue(char value);
 
@@ -120,6 +125,7 @@ public class RWCHAR extends CellWrapper {
      *     and the array is not changed. When they do not form a whole character in the current
      *     locale, the cell keeps its value.
      * @throws NullPointerException when {@code bytes} is null
+     * @throws IllegalStateException when the wrapper has been released
      */
     public native void setWcharValue_pB(byte[] bytes);
 

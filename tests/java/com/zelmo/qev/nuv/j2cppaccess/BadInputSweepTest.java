@@ -303,15 +303,20 @@ class BadInputSweepTest {
         for (String name : wrapperClasses()) {
             Class<?> c = cls(name);
             for (Receiver r : Receiver.values()) {
-                // Every accessor and the release native on a wrapper without a cell: the neutral
-                // result, and no cell allocated or freed.
+                // Every accessor and the release native on a wrapper without a cell, and no cell
+                // allocated or freed: a live proxy whose handle is 0 gives the neutral result, a
+                // released wrapper raises IllegalStateException naming its class (its release native,
+                // the finalizer, has nothing left to do).
                 for (Method m : natives(c)) {
                     if (m.getName().startsWith("Init")) {
                         continue;
                     }
                     Object[] args = Arrays.stream(m.getParameterTypes()).map(BadInputSweepTest::harmlessArgument).toArray();
+                    Outcome outcome = r == Receiver.NULL_HANDLE || m.getName().equals("finalizer")
+                            ? new Yields(neutralResult(m))
+                            : new Raises(IllegalStateException.class, c.getSimpleName() + " has been released");
                     table.add(new Case(id(m) + " on " + r.label, id(m), () -> r.make(name),
-                            w -> call(m, w, args), new Yields(neutralResult(m)), 0));
+                            w -> call(m, w, args), outcome, 0));
                 }
                 table.add(new Case("__J2CPP_.isNULL on " + name + ", " + r.label, "__J2CPP_.isNULL",
                         () -> r.make(name), w -> ((__J2CPP_) w).isNULL(), new Yields(true), 0));
@@ -561,7 +566,7 @@ class BadInputSweepTest {
                             new Raises(IllegalStateException.class, "released"), 0));
                 }
                 table.add(new Case(name + ".toString on " + r.label, name + ".toString", () -> r.make(name),
-                        Object::toString, new Yields(""), 0));
+                        Object::toString, new Raises(IllegalStateException.class, "released"), 0));
             }
         }
     }

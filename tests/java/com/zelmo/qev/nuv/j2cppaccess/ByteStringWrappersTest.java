@@ -263,17 +263,17 @@ class ByteStringWrappersTest {
         w.close();
     }
 
-    /** After release toString still answers, the other accessors refuse, and the buffer goes once. */
+    /** After release every accessor refuses, naming the class, and the buffer goes once. */
     @ParameterizedTest
     @MethodSource("kinds")
-    void releasedWrapperIsSafeToPrint(Kind kind) {
+    void releasedWrapperRefusesEveryAccessor(Kind kind) {
         long frees = AllocSeam.frees();
         CellWrapper w = kind.create(Init.string("abc"));
         w.close();
         assertFalse(w.ownsCell(), "the buffer is freed and no longer owned");
         assertTrue(AllocSeam.frees() > frees, "the buffer is freed");
-        assertEquals("", w.toString());
-        assertEquals("released " + w, "released ");
+        IllegalStateException e = assertThrows(IllegalStateException.class, w::toString);
+        assertEquals(w.getClass().getSimpleName() + " has been released", e.getMessage());
         assertThrows(IllegalStateException.class, () -> kind.toBytes(w));
         assertThrows(IllegalStateException.class, () -> kind.set(w, "x"));
         w.close();

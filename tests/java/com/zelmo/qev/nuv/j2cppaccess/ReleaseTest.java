@@ -411,16 +411,13 @@ class ReleaseTest {
                 assertFalse(w.ownsCell(), f + " after " + how);
                 Release.FINALIZE.on(w);  // the finalizer of a released wrapper does nothing
                 w.close();
-                if (w instanceof PCHAR p) {
-                    assertEquals("", p.toString(), "a released string wrapper reads as empty");
-                    assertThrows(IllegalStateException.class, p::toBytes, f + " after " + how);
-                }
-                if (w instanceof PWCHAR p) {
-                    assertEquals("", p.toString(), "a released string wrapper reads as empty");
+                if (w instanceof StringWrapper p) {
+                    assertThrows(IllegalStateException.class, p::toString, f + " after " + how);
                     assertThrows(IllegalStateException.class, p::toBytes, f + " after " + how);
                 }
                 if (w instanceof PINT p) {
-                    assertEquals(0, p.intValue(), "a released numeric wrapper reads 0");
+                    assertThrows(IllegalStateException.class, p::intValue, f + " after " + how);
+                    assertThrows(IllegalStateException.class, () -> p.setIntValue(1), f + " after " + how);
                 }
                 refs.add(new PhantomReference<>(w, queue));
             }

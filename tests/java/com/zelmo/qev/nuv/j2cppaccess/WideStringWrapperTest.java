@@ -200,11 +200,11 @@ class WideStringWrapperTest {
     }
 
     @Test
-    void releasedWrapperIsSafeToPrint() {
+    void releasedWrapperRefusesEveryAccessor() {
         PWCHAR w = new PWCHAR("abc");
         w.close();
         assertFalse(w.ownsCell());
-        assertEquals("", w.toString());
+        assertEquals("PWCHAR has been released", assertThrows(IllegalStateException.class, w::toString).getMessage());
         assertThrows(IllegalStateException.class, w::toBytes);
         assertThrows(IllegalStateException.class, () -> w.setString("x"));
         w.close();

@@ -1,0 +1,119 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+/**
+ * Common base of the string pointer wrappers: a zero-terminated C string in C heap storage (a
+ * buffer), shared with C++ code through its address. {@link PCHAR}, {@link PUCHAR} and
+ * {@link PSCHAR} hold bytes, {@link PWCHAR} 16-bit units; each class says how text crosses.
+ *
+ * <p>The buffer's capacity is fixed when it is allocated. A write that does not fit a buffer the
+ * library allocated is refused and changes nothing; the size of storage behind a proxy is the
+ * business of the C++ code that made it.
+ *
+ * <p>A wrapper made by an owning constructor frees its buffer when it is released; one made with
+ * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
+ * until then its registry entry keeps it reachable, and C++ code can find it by the buffer's address.
+ * A proxy, made with the {@link __NullConstructor_} constructor, stands for a C string it never owns.
+ * Instances are not safe for concurrent use: see {@link CellWrapper} for the thread rules.
+ */
+public abstract class StringWrapper extends CellWrapper {
+    /** Length of the C string, in the class's units, when this object was made as a proxy; else 0. */
+    protected int stringSize;
+
+    /**
+     * A wrapper whose creation native allocates the buffer.
+     *
+     * @param owns whether this wrapper frees the buffer when released
+     */
+    protected StringWrapper(boolean owns) {
+        super(owns);
+    }
+
+    /**
+     * A proxy for an existing C string; the library sets its address and {@link #stringSize()}.
+     *
+     * @param marker proxy marker
+     */
+    protected StringWrapper(__NullConstructor_ marker) {
+        super(marker);
+    }
+
+    /** @return the length of the C string, in the class's units, when this proxy was made; 0 for other wrappers */
+    public int stringSize() {
+        return stringSize;
+    }
+
+    /**
+     * The string in the buffer, up to its first zero unit, as the class reads it.
+     *
+     * @return the string; "" when the wrapper has no buffer (a proxy for a null address)
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    @Override
+    public String toString() {
+        requireLive();
+        return toString_p();
+    }
+
+    /**
+     * The bytes of the string in the buffer, as the class encodes them.
+     *
+     * @return the bytes before the terminator (an empty array for an empty string); when the wrapper
+     *     has no buffer, the bytes of one zero unit
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public byte[] toBytes() {
+        requireLive();
+        return toBytes_p();
+    }
+
+    /**
+     * Writes {@code s} and a terminator to the start of the buffer, as the class converts it; what
+     * follows keeps its value. Does nothing when the wrapper has no buffer.
+     *
+     * @param s the new contents
+     * @throws NullPointerException when {@code s} is null; nothing changes
+     * @throws IndexOutOfBoundsException when the library allocated the buffer and the text does not
+     *     fit; nothing changes
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public void setString(String s) {
+        requireLive();
+        setString_pS(s);
+    }
+
+    /**
+     * Writes the text of {@code bytes} (up to its first zero byte) and a terminator to the start of
+     * the buffer, as the class converts it, clearing the buffer up to index {@code bytes.length};
+     * what follows keeps its value. Does nothing when the wrapper has no buffer.
+     *
+     * @param bytes the new contents
+     * @throws NullPointerException when {@code bytes} is null; nothing changes
+     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
+     *     {@code bytes.length + 1} units; nothing changes
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public void setBytes(byte[] bytes) {
+        requireLive();
+        setByte_pBa(bytes);
+    }
+
+    /** @return the string in the buffer (native) */
+    protected abstract String toString_p();
+
+    /** @return the bytes of the string in the buffer (native) */
+    protected abstract byte[] toBytes_p();
+
+    /**
+     * Writes a string into the buffer (native).
+     *
+     * @param s the new contents
+     */
+    protected abstract void setString_pS(String s);
+
+    /**
+     * Writes bytes into the buffer (native).
+     *
+     * @param bytes the new contents
+     */
+    protected abstract void setByte_pBa(byte[] bytes);
+}
