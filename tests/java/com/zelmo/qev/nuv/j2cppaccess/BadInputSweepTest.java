@@ -156,9 +156,10 @@ class BadInputSweepTest {
 
     // ---- The classes and their natives ----
 
-    static final List<String> NUMERIC = List.of("INT", "SHORT", "LONG", "DOUBLE", "FLOAT", "UINT", "USHORT", "ULONG");
-    static final List<String> BYTE_STRINGS = List.of("PCHAR", "PUCHAR", "PSCHAR");
-    static final List<String> NARROW_CHARS = List.of("RCHAR", "RUCHAR", "RSCHAR");
+    static final List<String> NUMERIC = Families.NUMERIC.stream().map(Families.Numeric::token).toList();
+    static final List<String> BYTE_STRINGS = Families.BYTE_STRINGS;
+    static final List<String> NARROW_CHARS =
+            Stream.concat(Families.NARROW_CHARS.stream(), Stream.of("RSCHAR")).toList();
 
     static List<String> wrapperClasses() {
         List<String> names = new ArrayList<>();

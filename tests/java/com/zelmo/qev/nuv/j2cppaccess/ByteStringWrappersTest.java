@@ -89,7 +89,15 @@ class ByteStringWrappersTest {
         }
     }
 
-    static final List<Kind> KINDS = List.of(new Kind(PCHAR.class), new Kind(PUCHAR.class), new Kind(PSCHAR.class));
+    static final List<Kind> KINDS = Families.BYTE_STRINGS.stream().map(ByteStringWrappersTest::kindOf).toList();
+
+    static Kind kindOf(String simpleName) {
+        try {
+            return new Kind(Class.forName(Kind.class.getPackageName() + "." + simpleName).asSubclass(CellWrapper.class));
+        } catch (ClassNotFoundException e) {
+            throw new AssertionError(e);
+        }
+    }
 
     /** Each case of a table, once per class: (kind, case arguments...). */
     static Stream<Arguments> overKinds(List<Object[]> cases) {

@@ -43,14 +43,9 @@ class NumericWrappersTest {
     static Stream<Family> families() {
         Stream.Builder<Family> b = Stream.builder();
         for (String prefix : new String[] {"P", "R"}) {
-            b.add(new Family(prefix + "INT", int.class, "intValue", "setIntValue"));
-            b.add(new Family(prefix + "SHORT", short.class, "shortValue", "setShortValue"));
-            b.add(new Family(prefix + "LONG", long.class, "longValue", "setLongValue"));
-            b.add(new Family(prefix + "DOUBLE", double.class, "doubleValue", "setDoubleValue"));
-            b.add(new Family(prefix + "FLOAT", float.class, "floatValue", "setFloatValue"));
-            b.add(new Family(prefix + "UINT", long.class, "uintValue", "setUintValue"));
-            b.add(new Family(prefix + "USHORT", int.class, "ushortValue", "setUshortValue"));
-            b.add(new Family(prefix + "ULONG", long.class, "ulongValue", "setUlongValue"));
+            for (Families.Numeric row : Families.NUMERIC) {
+                b.add(new Family(prefix + row.token(), row.javaType(), row.getter(), row.setter()));
+            }
         }
         return b.build();
     }
