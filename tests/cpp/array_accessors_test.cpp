@@ -1,9 +1,6 @@
 // The array accessors against real Java arrays of value objects: the twelve plain copies as typed tests
 // over the row list, the four converting copies with the scripted converter, and the failure cases.
-#include <dlfcn.h>
-
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -274,85 +271,6 @@ TEST_F(ArrayAccessorsTest, SetterIntoAnIncompatibleArrayStops) {
   EXPECT_EQ(env_->GetObjectArrayElement(array, 0), nullptr);
 }
 
-// Counts the local references that the library makes (and deletes) through a copy of this thread's
-// JNI function table, and the most that were alive at once. Only calls from the library's own code
-// count: JDK natives that run on this thread (class loading, for one) use the same table and leave
-// their references to their own native frames.
-class LocalRefCounter {
- public:
-  explicit LocalRefCounter(JNIEnv *env) : env_(env), saved_(env->functions) {
-    Dl_info info{};
-    dladdr(reinterpret_cast<void *>(&QEVDJgetUShortArray), &info);
-    library_ = info.dli_fbase;
-    real_ = *env->functions;
-    table_ = real_;
-    table_.GetObjectArrayElement = &GetObjectArrayElement;
-    table_.GetObjectClass = &GetObjectClass;
-    table_.FindClass = &FindClass;
-    table_.NewObjectA = &NewObjectA;
-    table_.NewObjectV = &NewObjectV;
-    table_.CallObjectMethodA = &CallObjectMethodA;
-    table_.NewByteArray = &NewByteArray;
-    table_.DeleteLocalRef = &DeleteLocalRef;
-    live_ = 0;
-    peak_ = 0;
-    env_->functions = &table_;
-  }
-  ~LocalRefCounter() { env_->functions = saved_; }
-  LocalRefCounter(const LocalRefCounter &) = delete;
-  LocalRefCounter &operator=(const LocalRefCounter &) = delete;
-
-  long live() const { return live_; }
-  long peak() const { return peak_; }
-
- private:
-  // The shims are plain functions, so the return address they see is their caller's. noinline keeps
-  // it so in every build.
-  [[gnu::noinline]] static jobject JNICALL GetObjectArrayElement(JNIEnv *e, jobjectArray a, jsize i) {
-    return Made(__builtin_return_address(0), real_.GetObjectArrayElement(e, a, i));
-  }
-  [[gnu::noinline]] static jclass JNICALL GetObjectClass(JNIEnv *e, jobject o) {
-    return Made(__builtin_return_address(0), real_.GetObjectClass(e, o));
-  }
-  [[gnu::noinline]] static jclass JNICALL FindClass(JNIEnv *e, const char *n) {
-    return Made(__builtin_return_address(0), real_.FindClass(e, n));
-  }
-  [[gnu::noinline]] static jobject JNICALL NewObjectA(JNIEnv *e, jclass c, jmethodID m, const jvalue *a) {
-    return Made(__builtin_return_address(0), real_.NewObjectA(e, c, m, a));
-  }
-  [[gnu::noinline]] static jobject JNICALL NewObjectV(JNIEnv *e, jclass c, jmethodID m, va_list a) {
-    return Made(__builtin_return_address(0), real_.NewObjectV(e, c, m, a));
-  }
-  [[gnu::noinline]] static jobject JNICALL CallObjectMethodA(JNIEnv *e, jobject o, jmethodID m, const jvalue *a) {
-    return Made(__builtin_return_address(0), real_.CallObjectMethodA(e, o, m, a));
-  }
-  [[gnu::noinline]] static jbyteArray JNICALL NewByteArray(JNIEnv *e, jsize n) {
-    return Made(__builtin_return_address(0), real_.NewByteArray(e, n));
-  }
-  [[gnu::noinline]] static void JNICALL DeleteLocalRef(JNIEnv *e, jobject r) {
-    if (r != nullptr && FromLibrary(__builtin_return_address(0))) --live_;
-    real_.DeleteLocalRef(e, r);
-  }
-
-  static bool FromLibrary(void *caller) {
-    Dl_info info{};
-    return dladdr(caller, &info) != 0 && info.dli_fbase == library_;
-  }
-  template <typename T>
-  static T Made(void *caller, T ref) {
-    if (ref != nullptr && FromLibrary(caller) && ++live_ > peak_) peak_ = live_;
-    return ref;
-  }
-
-  static inline JNINativeInterface_ real_;
-  static inline void *library_ = nullptr;
-  static inline long live_ = 0;
-  static inline long peak_ = 0;
-  JNIEnv *env_;
-  const JNINativeInterface_ *saved_;
-  JNINativeInterface_ table_;
-};
-
 // Each element's local references are deleted as soon as it is done: however large n is, a call
 // holds a handful at once and leaves none behind, so it fits the caller's frame.
 TEST_F(ArrayAccessorsTest, LargeArraysRoundTripInOneFrame) {
@@ -362,12 +280,12 @@ TEST_F(ArrayAccessorsTest, LargeArraysRoundTripInOneFrame) {
   jobjectArray array = ArrayOfClass(Pkg("USHORT").c_str(), kCount);
   std::vector<unsigned short> back(kCount);
   {
-    LocalRefCounter refs(env_);
+    qev_test::JniTable refs(env_);
     QEVDJsetUShortArray(env_, array, kCount, source.data());
     QEVDJgetUShortArray(env_, array, kCount, back.data());
-    EXPECT_EQ(refs.live(), 0);
-    EXPECT_GT(refs.peak(), 0) << "the counter sees the library's calls";
-    EXPECT_LE(refs.peak(), 4);
+    EXPECT_EQ(refs.counts().local_refs(), 0);
+    EXPECT_GT(refs.counts().local_refs_peak, 0) << "the table sees the library's calls";
+    EXPECT_LE(refs.counts().local_refs_peak, 4);
   }
   EXPECT_EQ(back, source);
 
@@ -378,17 +296,16 @@ TEST_F(ArrayAccessorsTest, LargeArraysRoundTripInOneFrame) {
   for (jint i = 0; i < kCount; ++i) wide[i] = static_cast<jchar>(0x20 + i % 0x700);  // forms of 1 or 2 bytes
   jobjectArray wchars = ArrayOfClass(Pkg("WCHAR").c_str(), kCount);
   std::vector<jchar> wide_back(kCount);
-  // A first short call loads the converter's classes: the JDK natives that class loading runs use
-  // this thread's function table too, and release their references when they return.
+  // A first short call loads the converter's classes, so that the counted calls are the copies'.
   QEVDJsetWCharArray1_1(env_, wchars, 16, wide.data());
   QEVDJgetWCharArray1_1(env_, wchars, 16, wide_back.data());
   {
-    LocalRefCounter refs(env_);
+    qev_test::JniTable refs(env_);
     QEVDJsetWCharArray1_1(env_, wchars, kCount, wide.data());
     QEVDJgetWCharArray1_1(env_, wchars, kCount, wide_back.data());
-    EXPECT_EQ(refs.live(), 0);
-    EXPECT_GT(refs.peak(), 0);
-    EXPECT_LE(refs.peak(), 6);
+    EXPECT_EQ(refs.counts().local_refs(), 0);
+    EXPECT_GT(refs.counts().local_refs_peak, 0);
+    EXPECT_LE(refs.counts().local_refs_peak, 6);
   }
   EXPECT_EQ(wide_back, wide);
   EXPECT_EQ(converter.constructions(), 4);

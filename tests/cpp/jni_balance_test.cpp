@@ -1,7 +1,6 @@
 // Every export leaves JNI resources balanced: global references, UTF chars and array elements that
 // it acquires it also releases (or, for a wrapper's own global reference, hands to the registry and
-// takes back on release). The JNI function table of this thread's environment is swapped for a copy
-// whose acquire/release entries count calls.
+// takes back on release). The harness's JniTable counts the calls on this thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,86 +11,19 @@
 #include "frame/families.h"
 #include "frame/natives.h"
 
-
-
-namespace qev_test {
-
-struct Counts {
-  long global_refs = 0;  // made minus deleted
-  long utf_chars = 0;    // acquired minus released
-  long byte_elements = 0;
-  bool operator==(const Counts &o) const {
-    return global_refs == o.global_refs && utf_chars == o.utf_chars && byte_elements == o.byte_elements;
-  }
-};
-
-namespace {
-
-JNINativeInterface_ g_real;
-Counts g_counts;
-
-jobject JNICALL CountNewGlobalRef(JNIEnv *env, jobject obj) {
-  jobject r = g_real.NewGlobalRef(env, obj);
-  if (r != nullptr) ++g_counts.global_refs;
-  return r;
-}
-void JNICALL CountDeleteGlobalRef(JNIEnv *env, jobject ref) {
-  if (ref != nullptr) --g_counts.global_refs;
-  g_real.DeleteGlobalRef(env, ref);
-}
-const char *JNICALL CountGetStringUTFChars(JNIEnv *env, jstring s, jboolean *copy) {
-  const char *r = g_real.GetStringUTFChars(env, s, copy);
-  if (r != nullptr) ++g_counts.utf_chars;
-  return r;
-}
-void JNICALL CountReleaseStringUTFChars(JNIEnv *env, jstring s, const char *chars) {
-  --g_counts.utf_chars;
-  g_real.ReleaseStringUTFChars(env, s, chars);
-}
-jbyte *JNICALL CountGetByteArrayElements(JNIEnv *env, jbyteArray a, jboolean *copy) {
-  jbyte *r = g_real.GetByteArrayElements(env, a, copy);
-  if (r != nullptr) ++g_counts.byte_elements;
-  return r;
-}
-void JNICALL CountReleaseByteArrayElements(JNIEnv *env, jbyteArray a, jbyte *e, jint mode) {
-  if (mode != JNI_COMMIT) --g_counts.byte_elements;
-  g_real.ReleaseByteArrayElements(env, a, e, mode);
-}
-
-}  // namespace
-
-// Installs the counting table on this thread's environment for the life of the object.
-class CountingTable {
- public:
-  explicit CountingTable(JNIEnv *env) : env_(env), saved_(env->functions) {
-    g_real = *env->functions;
-    table_ = g_real;
-    table_.NewGlobalRef = &CountNewGlobalRef;
-    table_.DeleteGlobalRef = &CountDeleteGlobalRef;
-    table_.GetStringUTFChars = &CountGetStringUTFChars;
-    table_.ReleaseStringUTFChars = &CountReleaseStringUTFChars;
-    table_.GetByteArrayElements = &CountGetByteArrayElements;
-    table_.ReleaseByteArrayElements = &CountReleaseByteArrayElements;
-    env_->functions = &table_;
-  }
-  ~CountingTable() { env_->functions = saved_; }
-  Counts Take() {
-    Counts c = g_counts;
-    g_counts = Counts{};
-    return c;
-  }
-
- private:
-  JNIEnv *env_;
-  const JNINativeInterface_ *saved_;
-  JNINativeInterface_ table_;
-};
-
-}  // namespace qev_test
-
 namespace {
 
 using namespace qev_test;
+
+// The net change a step leaves: global references made minus deleted, UTF chars and byte array
+// elements acquired minus released.
+struct Counts {
+  long global_refs = 0;
+  long utf_chars = 0;
+  long byte_elements = 0;
+};
+
+Counts Net(const JniCounts &c) { return Counts{c.global_refs(), c.utf_chars(), c.byte_elements()}; }
 
 class JniBalanceTest : public JniTest {
  protected:
@@ -104,12 +36,12 @@ class JniBalanceTest : public JniTest {
   // Each step runs in a local frame of its own, so a long table stays within the frame's capacity;
   // what the steps share is made before Run.
   void Run(const std::vector<Step> &steps) {
-    CountingTable counting(env_);
+    JniTable counting(env_);
     counting.Take();
     for (const Step &s : steps) {
       ASSERT_EQ(env_->PushLocalFrame(16), JNI_OK);
       s.call(env_);
-      Counts got = counting.Take();
+      const Counts got = Net(counting.Take());
       EXPECT_EQ(got.global_refs, s.expected.global_refs) << s.name;
       EXPECT_EQ(got.utf_chars, s.expected.utf_chars) << s.name;
       EXPECT_EQ(got.byte_elements, s.expected.byte_elements) << s.name;

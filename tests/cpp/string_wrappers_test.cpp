@@ -251,49 +251,6 @@ TEST_F(WideStringTest, SizeBeyondTheAddressSpaceIsOutOfMemory) {
 
 // ---- Every acquisition released, on every path ----
 
-// Counts GetStringUTFChars/ReleaseStringUTFChars and GetByteArrayElements/ReleaseByteArrayElements
-// by swapping the entries of a copy of the thread's function table.
-class CountingEnv {
- public:
-  explicit CountingEnv(JNIEnv *env) : env_(env), original_(env->functions), table_(*env->functions) {
-    original_table_ = original_;
-    table_.GetStringUTFChars = [](JNIEnv *e, jstring s, jboolean *c) {
-      const char *r = original_table_->GetStringUTFChars(e, s, c);
-      if (r != nullptr) ++acquired_;
-      return r;
-    };
-    table_.ReleaseStringUTFChars = [](JNIEnv *e, jstring s, const char *chars) {
-      ++released_;
-      original_table_->ReleaseStringUTFChars(e, s, chars);
-    };
-    table_.GetByteArrayElements = [](JNIEnv *e, jbyteArray a, jboolean *c) {
-      jbyte *r = original_table_->GetByteArrayElements(e, a, c);
-      if (r != nullptr) ++acquired_;
-      return r;
-    };
-    table_.ReleaseByteArrayElements = [](JNIEnv *e, jbyteArray a, jbyte *elements, jint mode) {
-      ++released_;
-      original_table_->ReleaseByteArrayElements(e, a, elements, mode);
-    };
-    acquired_ = released_ = 0;
-    env_->functions = &table_;
-  }
-  ~CountingEnv() { env_->functions = original_; }
-  CountingEnv(const CountingEnv &) = delete;
-  CountingEnv &operator=(const CountingEnv &) = delete;
-
-  static int acquired() { return acquired_; }
-  static int released() { return released_; }
-
- private:
-  JNIEnv *env_;
-  const JNINativeInterface_ *original_;
-  JNINativeInterface_ table_;
-  static inline const JNINativeInterface_ *original_table_ = nullptr;
-  static inline int acquired_ = 0;
-  static inline int released_ = 0;
-};
-
 struct BalanceCase {
   const char *name;
   const char *cls;
@@ -315,10 +272,12 @@ TEST_P(BalancedTest, ReleasesWhatItAcquires) {
   }
   ASSERT_EQ(TakeException(), "");
   {
-    CountingEnv counting(env_);
+    // UTF chars and byte array elements, taken and given back.
+    qev_test::JniTable counting(env_);
     c.call(env_, w, *this);
-    EXPECT_EQ(CountingEnv::acquired(), c.acquisitions);
-    EXPECT_EQ(CountingEnv::released(), c.acquisitions);
+    const qev_test::JniCounts &n = counting.counts();
+    EXPECT_EQ(n.utf_chars_acquired + n.byte_elements_acquired, c.acquisitions);
+    EXPECT_EQ(n.utf_chars_released + n.byte_elements_released, c.acquisitions);
   }
   EXPECT_EQ(TakeException(), c.exception);
   if (c.size >= 0) Release(w);
