@@ -13,8 +13,14 @@
 
 namespace j2ca::registry {
 
-jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept {
-  return frame::FindField(env, self, frame::kHandleField, frame::kAddressSig);
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
+  if (self == nullptr || frame::Pending(env)) return false;
+  frame::LocalRef<jclass> cls(env, env->GetObjectClass(self));
+  if (!cls.ok()) return false;
+  fields->handle = env->GetFieldID(cls.get(), frame::kHandleField, frame::kAddressSig);
+  if (fields->handle == nullptr) return false;
+  fields->owns = env->GetFieldID(cls.get(), frame::kOwnsField, frame::kBooleanSig);
+  return fields->owns != nullptr;
 }
 
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept {
@@ -29,15 +35,16 @@ namespace {
 
 // The wrapper of a replaced stale entry: its cell is gone (the allocator has just handed the address
 // out again), so its later release must not free what is now another wrapper's cell. Its global
-// reference, made by the creation protocol, is deleted.
-void RetireStaleWrapper(JNIEnv *env, jobject stale) noexcept {
-  frame::WriteField<jboolean>(env, stale, frame::kOwnsField, frame::kBooleanSig, JNI_FALSE);
+// reference, made by the creation protocol, is deleted. Neither step can fail: the field ID was found
+// before anything was published.
+void RetireStaleWrapper(JNIEnv *env, jobject stale, jfieldID owns) noexcept {
+  frame::FieldCalls<jboolean>::Write(env, stale, owns, JNI_FALSE);
   env->DeleteGlobalRef(stale);
 }
 
 }  // namespace
 
-void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept {
+void PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr cell, std::size_t bytes) noexcept {
   frame::PendingGlobalRef ref(env, env->NewGlobalRef(self));
   if (!ref.ok()) {
     // The cell is freed on return. The virtual machine may refuse a global reference without
@@ -59,8 +66,8 @@ void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell
       ThrowLockFailure(env);
       return;
   }
-  frame::FieldCalls<QEVDJAddress>::Write(env, self, handle, frame::PtrToHandle(cell.release()));
-  if (stale != nullptr) RetireStaleWrapper(env, stale);
+  frame::FieldCalls<QEVDJAddress>::Write(env, self, fields.handle, frame::PtrToHandle(cell.release()));
+  if (stale != nullptr) RetireStaleWrapper(env, stale, fields.owns);
 }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
@@ -68,6 +75,14 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   if (env->ExceptionCheck()) return;  // no handle field: NoSuchFieldError reaches the caller
   void *cell = frame::HandleToPtr<void>(address);
   const std::uintptr_t key = frame::AddressKey(cell);
+  // deletep of an object whose address is 0 looks no further than the registry. Every other release
+  // finds delete_c_object first, so that a missing field stops it before anything is removed.
+  const bool reads_owner = !(mode == ReleaseMode::kDeletep && address == 0);
+  jfieldID owns = nullptr;
+  if (reads_owner) {
+    owns = frame::FindField(env, self, frame::kOwnsField, frame::kBooleanSig);
+    if (owns == nullptr) return;
+  }
 
   // Only this object's own entry goes. A different object may have been entered under the same
   // address after this wrapper's cell was freed and the allocator reused it; that entry stays. The
@@ -98,9 +113,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
     }
   }
 
-  if (mode == ReleaseMode::kDeletep && address == 0) return;
-  jfieldID owns = frame::FindField(env, self, frame::kOwnsField, frame::kBooleanSig);
-  if (owns == nullptr) return;
+  if (!reads_owner) return;
   if (frame::FieldCalls<jboolean>::Read(env, self, owns) != JNI_TRUE) return;
   if (cell == nullptr) return;
   frame::FreeCell(cell);

@@ -12,8 +12,14 @@
 
 namespace j2ca::registry {
 
-// Step 1 of creation: the ID of the wrapper's handle field, or null with NoSuchFieldError pending.
-jfieldID HandleFieldOf(JNIEnv *env, jobject self) noexcept;
+// Step 1 of creation: the IDs of the wrapper's fields handle and delete_c_object, looked up through one
+// class reference. False with NoSuchFieldError pending when either is missing. delete_c_object is
+// declared by the base class of every wrapper, so its ID serves for any wrapper (a stale one too).
+struct CellFields {
+  jfieldID handle;
+  jfieldID owns;
+};
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept;
 
 // Throws OutOfMemoryError naming the size of the cell that could not be allocated.
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
@@ -28,22 +34,22 @@ void ThrowLockFailure(JNIEnv *env) noexcept;
 // the entry being removed): it is replaced, the stale wrapper is told that it owns nothing any more,
 // and its global reference is deleted. A pair that generated code entered there stays, and the new
 // wrapper is not entered (its global reference is deleted, so it stays collectable).
-void PublishCell(JNIEnv *env, jobject self, jfieldID handle, frame::CellPtr cell, std::size_t bytes) noexcept;
+void PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr cell, std::size_t bytes) noexcept;
 
 // The creation protocol: finds handle, allocates `bytes`, lets fill(void*) write the first contents,
 // then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is entered and handle
 // stays as it was.
 template <typename Fill>
 void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
-  jfieldID handle = HandleFieldOf(env, self);
-  if (handle == nullptr) return;
+  CellFields fields{};
+  if (!CellFieldsOf(env, self, &fields)) return;
   frame::CellPtr cell(frame::AllocCell(bytes));
   if (!cell) {
     ThrowCellOutOfMemory(env, bytes);
     return;
   }
   std::forward<Fill>(fill)(cell.get());
-  PublishCell(env, self, handle, std::move(cell), bytes);
+  PublishCell(env, self, fields, std::move(cell), bytes);
 }
 
 enum class ReleaseMode {

@@ -14,6 +14,7 @@ void RequireLive(JNIEnv *env, jobject self) noexcept {
   jmethodID require_live = env->GetMethodID(wrapper.get(), frame::kRequireLiveMethod, frame::kNoArgVoidSig);
   if (require_live == nullptr) return;
   env->CallVoidMethod(self, require_live);
+  (void)env->ExceptionCheck();  // the caller returns at once; the checked JNI wants the test made
 }
 
 }  // namespace j2ca::wrappers

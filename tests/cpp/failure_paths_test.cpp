@@ -73,10 +73,6 @@ struct Outcome {
   long long frees = 0;
 };
 
-// C++ code frees storage it owns. Out of line, so that the compiler does not follow the pointer into
-// the comparisons with addresses handed out later.
-[[gnu::noinline]] void CxxFree(QEVDJAddress handle) { ::operator delete(const_cast<void *>(AddressOf(handle))); }
-
 class FailurePathTest : public JniTest {
  protected:
   void TearDown() override {
@@ -376,7 +372,7 @@ TEST_P(ReleaseFailureTest, FreesNothingAndARetryFreesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Injected, ReleaseFailureTest, ::testing::ValuesIn(kReleaseCases),
                          [](const auto &info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_HalfDone, ReleaseFailureTest, ::testing::ValuesIn(kOwnerLookupCases),
+INSTANTIATE_TEST_SUITE_P(OwnerLookup, ReleaseFailureTest, ::testing::ValuesIn(kOwnerLookupCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Get-or-create: a failed proxy creation returns null, enters nothing and leaves the lock free ----
@@ -681,49 +677,20 @@ TEST_P(AccessFailureTest, NoResultNothingStoredNothingLeaked) {
 INSTANTIATE_TEST_SUITE_P(Injected, AccessFailureTest, ::testing::ValuesIn(kAccessCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- A fresh cell at a stale entry's address, whose stale wrapper cannot be told it owns nothing ----
+// ---- A creation whose delete_c_object look-up fails publishes nothing ----
 
-// C++ code freed the cell of a non-owning wrapper without the entry going; the allocator hands the
-// address to a new wrapper, whose creation replaces the stale entry and retires the stale wrapper by
-// writing its delete_c_object. When that write's field look-up fails, the creation native returns with
-// NoSuchFieldError pending, and the Java constructor throws: nobody holds the new wrapper then, so it
-// must be left without a cell and without an entry, as every other failed creation is. Today the cell
-// is published before the stale wrapper is retired, so the raised creation leaves the wrapper entered
-// under its cell for good. Disabled until then; run with --gtest_also_run_disabled_tests.
-TEST_F(FailurePathTest, DISABLED_CreationWhoseStaleWrapperCannotBeRetiredLeavesNoCell) {
-  // Buffers of an uncommon size, so that the JVM's own small allocations do not take the freed block.
-  jobject stale = Wrapper("PCHAR", false);
-  J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(env_, stale, 150);
-  const QEVDJAddress handle = QEVDJgetHandle(env_, stale);
-  const void *cell = AddressOf(handle);
-  CxxFree(handle);
-  jobject fresh = nullptr;
-  Outcome o;
-  for (int i = 0; i < 64 && fresh == nullptr; ++i) {
-    jobject w = Wrapper("PCHAR");
-    // The second field look-up of a creation is the stale wrapper's delete_c_object: a creation
-    // elsewhere makes only the first.
-    o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
-    if (o.reached) {
-      fresh = w;
-    } else {
-      EXPECT_EQ(o.exception, "");
-      J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
-    }
-  }
-  if (fresh == nullptr) {
-    QEVDJRemoveEntry(cell);  // the stale entry's global reference is left for the JVM's exit
-    GTEST_SKIP() << "the allocator did not hand the freed address out again here";
-  }
+// The creation finds both of its fields before it allocates anything: the ID of delete_c_object also
+// serves to retire a stale wrapper whose entry a fresh cell replaces, so that step cannot fail after
+// the new cell has been published.
+TEST_F(FailurePathTest, CreationWhoseOwnerFieldCannotBeFoundPublishesNothing) {
+  jobject w = Wrapper("PCHAR");
+  Outcome o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
+  ASSERT_TRUE(o.reached);
   EXPECT_EQ(o.exception.substr(0, o.exception.find(':')), kNoField);
-  EXPECT_EQ(o.counts.global_refs_deleted, 1) << "the stale entry's reference is deleted";
-  EXPECT_EQ(o.counts.global_refs_made, 1);
-  const bool left_a_cell = QEVDJgetHandle(env_, fresh) != 0;
-  EXPECT_FALSE(left_a_cell) << "the creation raised, yet the wrapper holds a cell";
-  EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr) << "the creation raised, yet an entry keeps the unreachable wrapper";
-  EXPECT_EQ(o.allocations, o.frees) << "the creation raised, yet its cell stays allocated";
-  // Clean up whatever the creation left, so that later tests meet a clean registry.
-  if (left_a_cell) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
+  EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
+  EXPECT_EQ(o.counts.global_refs_made, 0);
+  EXPECT_EQ(o.allocations, 0) << "nothing is allocated before both fields are found";
+  EXPECT_EQ(o.frees, 0);
   EXPECT_EQ(TakeExceptionText(), "");
 }
 
