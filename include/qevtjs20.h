@@ -52,7 +52,10 @@ QEVDJ_BEGIN_DECLS
 
 /* Enters the pair (javaObject, cAddress). When the address already has an entry, the existing entry
  * stays and the new pair is not entered. The registry stores javaObject as given and never deletes
- * it: the caller keeps owning the reference (normally a global reference made for the purpose). */
+ * it: the caller keeps owning the reference (normally a global reference made for the purpose), even
+ * when a release of the object it names removes the pair. A new wrapper's cell never lands on an
+ * address entered here: the library then takes another cell, and the pair stays until its code
+ * removes it. */
 QEVDJ_API void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAddress) QEVDJ_NOEXCEPT;
 
 /* Returns the reference entered for cAddress, or NULL when there is none. The result is the stored
@@ -86,6 +89,11 @@ QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
  *   finds and initialises its class while the outer call holds the lock, so a class that another
  *   thread is initialising, and whose initialiser needs the registry, never finishes. Initialise such
  *   classes before the outer get-or-create.
+ * - While a proxy is constructed, the lock is held across JNI calls. When the JVM exits meanwhile,
+ *   it freezes that thread at a safepoint with the lock held, and C++ exit-time code (a static
+ *   destructor, an atexit handler) that calls a registry export then waits for good. Such code must
+ *   not use the registry once the JVM has begun to exit; releases never hold the lock across a JNI
+ *   call, so they leave it free.
  * - On Java virtual threads (JDK 21 and later), a virtual thread that waits for the registry lock in
  *   a native frame pins its carrier thread. A blocking proxy constructor plus as few waiting
  *   creators as the scheduler has carriers, less one, stalls every virtual thread. Keep proxy

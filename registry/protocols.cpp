@@ -44,30 +44,41 @@ void RetireStaleWrapper(JNIEnv *env, jobject stale, jfieldID owns) noexcept {
 
 }  // namespace
 
-void PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr cell, std::size_t bytes) noexcept {
+void ThrowAddressesTaken(JNIEnv *env) noexcept {
+  frame::ThrowJavaF(env, frame::JavaError::kInternal,
+                    "%d new cells in a row had addresses that generated code has entered for storage it freed",
+                    kMaxTakenAddresses);
+}
+
+PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr *cell,
+                           std::size_t bytes) noexcept {
   frame::PendingGlobalRef ref(env, env->NewGlobalRef(self));
   if (!ref.ok()) {
     // The cell is freed on return. The virtual machine may refuse a global reference without
     // raising anything (its reference storage is exhausted): the creation must not look successful.
     frame::ThrowJava(env, frame::JavaError::kOutOfMemory, "cannot make a global reference to the new wrapper");
-    return;
+    cell->reset();
+    return PublishOutcome::kFailed;
   }
   jobject stale = nullptr;
-  switch (EnterCell(ref.get(), frame::AddressKey(cell.get()), bytes, &stale)) {
+  switch (EnterCell(ref.get(), frame::AddressKey(cell->get()), bytes, &stale)) {
     case EnterOutcome::kEntered:
       (void)ref.Commit();  // the registry entry owns the global reference now
       break;
     case EnterOutcome::kRefused:
-      break;  // generated code's pair stays; our reference is deleted on return, the cell is the wrapper's
+      return PublishOutcome::kAddressTaken;  // our reference is deleted on return
     case EnterOutcome::kNoMemory:
+      cell->reset();
       ThrowCellOutOfMemory(env, bytes);
-      return;
+      return PublishOutcome::kFailed;
     case EnterOutcome::kLockFailed:
+      cell->reset();
       ThrowLockFailure(env);
-      return;
+      return PublishOutcome::kFailed;
   }
-  frame::FieldCalls<QEVDJAddress>::Write(env, self, fields.handle, frame::PtrToHandle(cell.release()));
+  frame::FieldCalls<QEVDJAddress>::Write(env, self, fields.handle, frame::PtrToHandle(cell->release()));
   if (stale != nullptr) RetireStaleWrapper(env, stale, fields.owns);
+  return PublishOutcome::kPublished;
 }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
@@ -101,7 +112,8 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
       if (!same) break;
       switch (RemoveEntry(key, pin)) {
         case RemoveOutcome::kRemoved:
-          env->DeleteGlobalRef(pin.reference);
+          // The reference of a pair that generated code entered stays with that code.
+          if (pin.made_by_creation) env->DeleteGlobalRef(pin.reference);
           break;
         case RemoveOutcome::kGone:
           break;  // replaced by a fresh cell, whose creation retired the reference, or removed by C++

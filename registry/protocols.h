@@ -28,28 +28,43 @@ void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
 void ThrowLockFailure(JNIEnv *env) noexcept;
 
 // Last steps of creation: makes a global reference to self, enters (reference, cell, capacity) in the
-// registry and stores the cell's address in handle. On success the cell belongs to the wrapper. On
-// failure (exception pending) the cell is freed, nothing is entered and handle keeps its value.
+// registry and stores the cell's address in handle. On kPublished the cell belongs to the wrapper. On
+// kFailed (exception pending) the cell is freed, nothing is entered and handle keeps its value.
 // A wrapper's entry already found under the fresh address is stale (C++ code freed that cell without
 // the entry being removed): it is replaced, the stale wrapper is told that it owns nothing any more,
-// and its global reference is deleted. A pair that generated code entered there stays, and the new
-// wrapper is not entered (its global reference is deleted, so it stays collectable).
-void PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr cell, std::size_t bytes) noexcept;
+// and its global reference is deleted. A pair that generated code entered there stays: then
+// kAddressTaken, nothing is entered, and the cell is handed back in *cell for the caller to keep
+// while it allocates another (so the allocator cannot return the same address).
+enum class PublishOutcome { kPublished, kFailed, kAddressTaken };
+PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr *cell,
+                           std::size_t bytes) noexcept;
 
-// The creation protocol: finds handle, allocates `bytes`, lets fill(void*) write the first contents,
-// then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is entered and handle
-// stays as it was.
+// Cells whose addresses generated code had entered, kept while the creation tries another one.
+inline constexpr int kMaxTakenAddresses = 4;
+
+// Raises the error of a creation that met only addresses entered by generated code.
+void ThrowAddressesTaken(JNIEnv *env) noexcept;
+
+// The creation protocol: finds handle and delete_c_object, allocates `bytes`, lets fill(void*) write
+// the first contents, then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is
+// entered and handle stays as it was. Every cell a wrapper gets is entered with its capacity, so a
+// writer never meets a buffer of the library without its bound.
 template <typename Fill>
 void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
   CellFields fields{};
   if (!CellFieldsOf(env, self, &fields)) return;
-  frame::CellPtr cell(frame::AllocCell(bytes));
-  if (!cell) {
-    ThrowCellOutOfMemory(env, bytes);
-    return;
+  frame::CellPtr taken[kMaxTakenAddresses];  // freed on return
+  for (int attempt = 0; attempt < kMaxTakenAddresses; ++attempt) {
+    frame::CellPtr cell(frame::AllocCell(bytes));
+    if (!cell) {
+      ThrowCellOutOfMemory(env, bytes);
+      return;
+    }
+    fill(cell.get());
+    if (PublishCell(env, self, fields, &cell, bytes) != PublishOutcome::kAddressTaken) return;
+    taken[attempt] = std::move(cell);
   }
-  std::forward<Fill>(fill)(cell.get());
-  PublishCell(env, self, fields, std::move(cell), bytes);
+  ThrowAddressesTaken(env);
 }
 
 enum class ReleaseMode {

@@ -222,7 +222,7 @@ ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept {
   if (it == table->end()) return ReleaseLookup::kNone;
   Entry &entry = it->second;
   entry.pins.fetch_add(1, std::memory_order_relaxed);
-  *pin = ReleasePin{&entry, entry.reference, entry.id};
+  *pin = ReleasePin{&entry, entry.reference, entry.id, entry.capacity != 0};
   return ReleaseLookup::kFound;
 }
 

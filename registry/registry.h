@@ -60,11 +60,13 @@ CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept;
 // out of the registry, so its reference stays valid (generated code's QEVDJRemoveEntry, and a fresh
 // cell that replaces it, wait for the pins to go). Unpin drops the pin; it takes no lock. RemoveEntry
 // then removes the entry that was pinned, if it is still in the registry (the same entry, not merely
-// the same reference): kRemoved tells the caller to delete the reference.
+// the same reference): kRemoved tells the caller that the entry is gone, and to delete the reference
+// when the creation protocol made it.
 struct ReleasePin {
   const void *entry;
   jobject reference;
   std::uint64_t id;
+  bool made_by_creation;  // a cell entry, whose reference the creation protocol made
 };
 enum class ReleaseLookup { kNone, kFound, kLockFailed };
 ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept;

@@ -247,13 +247,13 @@ TEST_F(ProxyTest, AllocationFailureThrowsOutOfMemoryAndEntersNothing) {
   EXPECT_EQ(QEVDJTestAllocationCount(), allocations);
 }
 
-// When generated code has entered a pair at the new cell's address, that pair stays and the creation
-// protocol deletes the global reference it made: the wrapper stays collectable. (Generated code
-// removes its pair by address; had the wrapper's entry replaced it, that removal would take the
-// wrapper's entry and leave the wrapper pinned by its reference.)
-TEST_F(ProxyTest, RefusedPairDoesNotPinTheWrapper) {
+// When generated code has entered a pair at the new cell's address (for storage it has freed), that
+// pair stays, and the wrapper gets a cell at another address, entered with its capacity. (Generated
+// code removes its pair by address: had the wrapper's entry replaced it, that removal would take the
+// wrapper's entry. And a wrapper's buffer without an entry would have no write bound.)
+TEST_F(ProxyTest, AFreshCellAvoidsAnAddressThatGeneratedCodeHasEntered) {
   // The allocator hands a just-freed block of the same size back first. Take the probe's entry over
-  // with a squatter before the probe's cell is freed, so the next cell lands on an entered address.
+  // with a squatter before the probe's cell is freed, so the next cell would land on an entered address.
   jobject probe = NewPint(0, true);
   const void *cell = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env_, probe)));
   jobject probe_ref = QEVDJGetJavaObject(cell);
@@ -263,38 +263,19 @@ TEST_F(ProxyTest, RefusedPairDoesNotPinTheWrapper) {
   QEVDJEnterObjectPair(squatter, cell);
   kFinalizer(env_, probe);  // frees the probe's cell, leaves the squatter's entry
 
-  jclass weak_cls = FindClass("java/lang/ref/WeakReference");
-  ASSERT_EQ(env_->PushLocalFrame(16), JNI_OK);
+  const long long allocations = QEVDJTestAllocationCount();
+  const long long frees = QEVDJTestFreeCount();
   jobject w = NewPint(3, true);
-  const bool reused = QEVDJgetHandle(env_, w) == static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(cell));
-  jobject weak = env_->NewGlobalRef(
-      env_->NewObject(weak_cls, env_->GetMethodID(weak_cls, "<init>", "(Ljava/lang/Object;)V"), w));
-  const QEVDJAddress handle = QEVDJgetHandle(env_, w);
-  env_->PopLocalFrame(nullptr);
+  const void *w_cell = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env_, w)));
+  EXPECT_EQ(TakeException(), "");
+  EXPECT_NE(w_cell, cell) << "the wrapper's cell is not at the address generated code entered";
+  EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(w_cell), w)) << "the wrapper is entered";
+  EXPECT_EQ(QEVDJGetJavaObject(cell), squatter) << "generated code's pair stays";
+  // Every cell allocated on the way but the wrapper's own went back.
+  EXPECT_EQ(QEVDJTestAllocationCount() - allocations - 1, QEVDJTestFreeCount() - frees);
+  kDeletep(env_, w);
   QEVDJRemoveEntry(cell);
   env_->DeleteGlobalRef(squatter);
-  if (!reused) {
-    jobject entered = QEVDJGetJavaObject(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)));
-    QEVDJRemoveEntry(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)));
-    env_->DeleteGlobalRef(entered);
-    env_->DeleteGlobalRef(weak);
-    GTEST_SKIP() << "the allocator did not reuse the freed block here";
-  }
-  jclass system = FindClass("java/lang/System");
-  jmethodID gc = env_->GetStaticMethodID(system, "gc", "()V");
-  jmethodID get = env_->GetMethodID(weak_cls, "get", "()Ljava/lang/Object;");
-  bool collected = false;
-  for (int i = 0; i < 50 && !collected; ++i) {
-    env_->CallStaticVoidMethod(system, gc);
-    ASSERT_FALSE(env_->ExceptionCheck());
-    jobject still = env_->CallObjectMethod(weak, get);
-    ASSERT_FALSE(env_->ExceptionCheck());
-    collected = still == nullptr;
-    env_->DeleteLocalRef(still);
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  env_->DeleteGlobalRef(weak);
-  EXPECT_TRUE(collected) << "the refused wrapper is still pinned by a global reference";
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      */
     protected final void requireLive() {
         if (released) {
-            throw new IllegalStateException(getClass().getSimpleName() + " has been released");
+            String name = getClass().getSimpleName();
+            throw new IllegalStateException((name.isEmpty() ? getClass().getName() : name) + " has been released");
         }
     }
 
