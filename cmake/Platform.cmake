@@ -1,5 +1,6 @@
-# Target facts that the build and the tests need: the Java type of a C address and, for a 32-bit
-# build on a kernel that cannot run 32-bit programs, the user-mode emulator that runs them.
+# Target facts that the build and the tests need: the Java type of a C address and, for a target
+# whose programs this machine cannot run (a 32-bit build on a kernel without 32-bit support, an
+# aarch64 build on another processor), the user-mode emulator that runs them.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(QEV_JAVA_ADDRESS_TYPE long)
   set(QEV_ADDRESS_MASK -1L)
@@ -25,4 +26,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "x86_64|A
     set(QEV_JVM_EMULATION_OPTIONS "-Xint")
     message(STATUS "this kernel cannot run 32-bit programs; tests run under ${QEV_QEMU_I386}")
   endif()
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$" AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(QEV_RUN_PREFIX "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  message(STATUS "aarch64 programs and the arm64 JVM run under ${QEV_RUN_PREFIX}")
 endif()

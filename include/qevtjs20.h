@@ -40,6 +40,30 @@ typedef jint QEVDJAddress;
 #endif
 
 /*
+ * The other target facts (i386, x86_64 and aarch64 Linux). C long is the platform's own: 4 bytes on
+ * i386, 8 on x86_64 and aarch64. The library's wide character is one 16-bit unit (jchar) on every
+ * target, whatever the C library's wchar_t (32 bits on all three). Plain char is signed on i386 and
+ * x86_64 and unsigned on aarch64; no result of the library depends on it. A narrow character is one
+ * byte moved bit for bit: the char that QEVDJgetChar returns holds the same byte on every target,
+ * and reading it through unsigned char or signed char gives the same number everywhere.
+ *
+ * The floating-point fix. The static Java natives __J2CPP_.fixFloat, __Finalizer_.fixFloat and
+ * __OpFix_.fixFloat mask the floating-point underflow exception of the calling thread and return
+ * the control state in effect before the call as a 16-bit word in the layout of the x87 control
+ * word, zero-extended to a jint, on every target. Bits 0 to 5 are the exception masks, a set bit
+ * masked (invalid operation 0x01, denormal operand 0x02, divide by zero 0x04, overflow 0x08,
+ * underflow 0x10, inexact 0x20); bits 10 and 11 are the rounding (0 to nearest, 1 down, 2 up,
+ * 3 toward zero).
+ *   i386, x86_64: the word is the x87 control word. The call sets its underflow mask and reloads it;
+ *     nothing else changes.
+ *   aarch64: there is no x87 word. The call clears the underflow trap enable of the FPCR (UFE,
+ *     bit 11); nothing else changes. The word describes the FPCR before the call: a mask is set
+ *     where the matching trap enable (IOE, IDE, DZE, OFE, UFE, IXE) is clear, the rounding comes
+ *     from RMode, and bit 6 and the precision field (bits 8 and 9) are set as in a fresh x87 word,
+ *     so a thread in the default state gives 0x037F, as on x86_64. Flush-to-zero and default-NaN
+ *     have no place in the word. Processors that implement no floating-point traps keep every trap
+ *     enable at 0: there underflow is masked from the start and the word always has 0x10 set.
+ *
  * Every export that takes a JNI environment returns its neutral value (0, NULL, nothing stored) at
  * once, without any JNI call, when a Java exception is already pending: generated code may chain
  * several exports in one native frame and test for the exception once at the end.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test on both targets (x86_64, i386) and under the sanitizer preset.
+# Builds and runs every test on the three targets (x86_64, i386, aarch64) and under the sanitizer
+# and fuzzing presets, and prints how long each preset took.
 # Installs what is missing first (run as root on Debian). Usage: scripts/run-tests.sh [preset...]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -7,20 +8,24 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
 
 presets=("$@")
-((${#presets[@]})) || presets=(x86_64 i386 asan tsan fuzz)
+((${#presets[@]})) || presets=(x86_64 i386 aarch64 asan tsan fuzz)
 
 logs=build/logs
 mkdir -p "${logs}"
 total_passed=0
 total_failed=0
 failed_presets=()
+timings=()
+run_start=${SECONDS}
 for preset in "${presets[@]}"; do
+  preset_start=${SECONDS}
   echo "=== preset ${preset}: configure and build"
   if ! cmake --preset "${preset}" >"${logs}/build-${preset}.log" 2>&1 || ! cmake --build --preset "${preset}" >>"${logs}/build-${preset}.log" 2>&1; then
     tail -n 60 "${logs}/build-${preset}.log"
     echo "=== preset ${preset}: BUILD FAILED"
     failed_presets+=("${preset}(build)")
     total_failed=$((total_failed + 1))
+    timings+=("${preset} $((SECONDS - preset_start))s (build failed)")
     continue
   fi
   rm -f "${logs}/build-${preset}.log"
@@ -38,10 +43,13 @@ for preset in "${presets[@]}"; do
     total_failed=$((total_failed + 1))
   fi
   ((rc == 0)) || failed_presets+=("${preset}")
+  timings+=("${preset} $((SECONDS - preset_start))s")
+  echo "=== preset ${preset}: $((SECONDS - preset_start)) s (build and tests)"
 done
 
 echo
 echo "=== presets run: ${presets[*]}"
+echo "=== time: ${timings[*]/%/,} total $((SECONDS - run_start))s"
 ((${#failed_presets[@]})) && echo "=== failing: ${failed_presets[*]}"
 echo "${total_passed} passed, ${total_failed} failed"
 ((${#failed_presets[@]} == 0))

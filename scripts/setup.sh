@@ -6,12 +6,19 @@ set -euo pipefail
 need_pkgs=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+# The i386 and arm64 packages come from Debian's multiarch archive. Adding an architecture leaves the
+# package lists without it, so the install below updates them first (it does whenever it installs).
+for arch in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --add-architecture "$arch"
+  fi
+done
 
-fi
-
+# The aarch64 target is built by clang over binutils-aarch64-linux-gnu and the arm64 C and C++
+# libraries, not by g++-aarch64-linux-gnu: that package and g++-multilib remove each other.
 for p in build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386 \
+         openjdk-17-jdk-headless:arm64 binutils-aarch64-linux-gnu libc6-dev:arm64 libstdc++-12-dev:arm64 \
+         libgcc-12-dev:arm64 \
          googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user pkg-config; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
@@ -19,8 +26,10 @@ done
 if ((${#need_pkgs[@]})); then
   echo "setup: installing ${need_pkgs[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
+  # Another package manager may hold the lock for a while (an unattended upgrade, a setup step):
+  # wait for it rather than fail.
+  apt-get -o DPkg::Lock::Timeout=900 update -qq
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
 # Locales used by the locale-dependent tests.

@@ -1,6 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
-# Compares the dynamic symbols that LIB defines with the names in EXPECTED, both ways.
-execute_process(COMMAND nm -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+# Compares the dynamic symbols that LIB defines with the names in EXPECTED, both ways. NM is the
+# target's nm (the host's by default).
+if(NOT NM)
+  set(NM nm)
+endif()
+execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()

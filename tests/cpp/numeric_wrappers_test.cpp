@@ -1,5 +1,5 @@
-// Generated code's view of the numeric wrappers: the cell that Java code created is the C object at
-// the wrapper's address, read and written directly as the row's C type.
+// Generated code's view of the numeric and narrow character wrappers: the cell that Java code created
+// is the C object at the wrapper's address, read and written directly as the row's C type.
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -77,6 +77,52 @@ TEST_F(NumericWrappersTest, SignalingNanIsStoredBitForBit) {
   J2CA_NATIVE(PFLOAT, setFloatValue)(env_, w, value);
   EXPECT_EQ(*cell, snan);
   J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+}
+
+// A narrow character cell is one byte, whatever the signedness of the cell's C type (plain char is
+// signed on i386 and x86_64, unsigned on aarch64): the same byte gives the same Java values, and
+// the same Java value the same byte, on every target.
+TEST_F(NumericWrappersTest, NarrowCharacterCellsMeanTheSameByteOnEveryTarget) {
+  struct NarrowRow {
+    const char *name;
+    jchar (*get_char)(JNIEnv *, jobject) noexcept;  // null for RSCHAR, which has no character view
+    jbyte (*get_byte)(JNIEnv *, jobject) noexcept;
+    void (*set_byte)(JNIEnv *, jobject, jbyte) noexcept;
+  };
+  const NarrowRow rows[] = {
+#define QEV_NARROW_ROW(Class, C, getter, setter) \
+  {#Class, &J2CA_NATIVE(Class, getter), &J2CA_NATIVE(Class, byteValue), &J2CA_NATIVE(Class, setter##_1pB)},
+      J2CA_NARROW_CHAR_ROWS(QEV_NARROW_ROW)
+#undef QEV_NARROW_ROW
+      {"RSCHAR", nullptr, &J2CA_NATIVE(RSCHAR, scharValue), &J2CA_NATIVE(RSCHAR, setScharValue)},
+  };
+  const struct {
+    unsigned char byte;  // the bits in the cell
+    int as_signed;       // the same bits as a signed char and as a Java byte
+  } bytes[] = {{0x00, 0}, {0x41, 65}, {0x7F, 127}, {0x80, -128}, {0xE9, -23}, {0xFF, -1}};
+  for (const NarrowRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    jobject w = New(Pkg(row.name).c_str());
+    ASSERT_NE(w, nullptr);
+    void *cell = reinterpret_cast<void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env_, w)));
+    ASSERT_NE(cell, nullptr);
+    for (const auto &b : bytes) {
+      SCOPED_TRACE(static_cast<int>(b.byte));
+      // C writes the byte, Java reads it: the byte with its sign, the character widened with zeros.
+      std::memcpy(cell, &b.byte, 1);
+      EXPECT_EQ(row.get_byte(env_, w), b.as_signed);
+      if (row.get_char != nullptr) {
+        EXPECT_EQ(row.get_char(env_, w), b.byte);
+      }
+      // Java writes the byte, C reads the same bits through either signed view of the cell.
+      std::memset(cell, 0x5A, 1);
+      row.set_byte(env_, w, static_cast<jbyte>(b.as_signed));
+      EXPECT_EQ(*static_cast<unsigned char *>(cell), b.byte);
+      EXPECT_EQ(*static_cast<signed char *>(cell), b.as_signed);
+      EXPECT_EQ(*static_cast<char *>(cell), static_cast<char>(b.byte));
+    }
+    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  }
 }
 
 }  // namespace
