@@ -100,18 +100,17 @@ function(qev_write_export_list file)
   foreach(dir "${CMAKE_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
     list(APPEND includes "-I${dir}")
   endforeach()
-  execute_process(
-    COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c++ -std=c++17 ${includes} "${CMAKE_SOURCE_DIR}/frame/natives.h"
-    OUTPUT_VARIABLE natives RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cannot preprocess frame/natives.h: ${err}")
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c++ -std=c++17 ${includes} "${CMAKE_SOURCE_DIR}/include/qevtjs20.h"
-    OUTPUT_VARIABLE header RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cannot preprocess include/qevtjs20.h: ${err}")
-  endif()
+  foreach(part natives:frame/natives.h header:include/qevtjs20.h)
+    string(REPLACE ":" ";" part "${part}")
+    list(GET part 0 var)
+    list(GET part 1 path)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c++ -std=c++17 ${includes} "${CMAKE_SOURCE_DIR}/${path}"
+      OUTPUT_VARIABLE ${var} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot preprocess ${path}: ${err}")
+    endif()
+  endforeach()
   string(REGEX MATCHALL "Java_com_zelmo_qev_nuv_j2cppaccess_[A-Za-z0-9_]+" names "${natives}")
   string(REGEX MATCHALL "QEVDJ[A-Za-z0-9_]+[ \t\n]*\\(" qevdj "${header}")
   foreach(match IN LISTS qevdj)

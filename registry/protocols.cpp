@@ -82,8 +82,14 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
 }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
-  const QEVDJAddress address = QEVDJgetHandle(env, self);
-  if (env->ExceptionCheck()) return;  // no handle field: NoSuchFieldError reaches the caller
+  // Both fields are looked up through one class reference. A missing field raises NoSuchFieldError
+  // for the caller.
+  if (self == nullptr || frame::Pending(env)) return;
+  frame::LocalRef<jclass> cls(env, env->GetObjectClass(self));
+  if (!cls.ok()) return;
+  jfieldID handle = env->GetFieldID(cls.get(), frame::kHandleField, frame::kAddressSig);
+  if (handle == nullptr) return;
+  const QEVDJAddress address = frame::FieldCalls<QEVDJAddress>::Read(env, self, handle);
   void *cell = frame::HandleToPtr<void>(address);
   const std::uintptr_t key = frame::AddressKey(cell);
   // deletep of an object whose address is 0 looks no further than the registry. Every other release
@@ -91,7 +97,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   const bool reads_owner = !(mode == ReleaseMode::kDeletep && address == 0);
   jfieldID owns = nullptr;
   if (reads_owner) {
-    owns = frame::FindField(env, self, frame::kOwnsField, frame::kBooleanSig);
+    owns = env->GetFieldID(cls.get(), frame::kOwnsField, frame::kBooleanSig);
     if (owns == nullptr) return;
   }
 

@@ -135,25 +135,6 @@ class FailurePathTest : public JniTest {
                                                  << ", deleted " << c.global_refs_deleted;
   }
 
-  std::string TakeExceptionText() {
-    jthrowable t = env_->ExceptionOccurred();
-    if (t == nullptr) return "";
-    env_->ExceptionClear();
-    jclass cls = env_->GetObjectClass(t);
-    jmethodID get_name = env_->GetMethodID(FindClass("java/lang/Class"), "getName", "()Ljava/lang/String;");
-    jmethodID get_message = env_->GetMethodID(FindClass("java/lang/Throwable"), "getMessage", "()Ljava/lang/String;");
-    auto name = static_cast<jstring>(env_->CallObjectMethod(cls, get_name));
-    if (env_->ExceptionCheck()) return "(getName threw)";
-    auto message = static_cast<jstring>(env_->CallObjectMethod(t, get_message));
-    if (env_->ExceptionCheck()) return "(getMessage threw)";
-    return Utf(name) + ": " + (message != nullptr ? Utf(message) : "");
-  }
-  std::string Utf(jstring s) {
-    const char *chars = env_->GetStringUTFChars(s, nullptr);
-    std::string text(chars);
-    env_->ReleaseStringUTFChars(s, chars);
-    return text;
-  }
 
   // A wrapper of the class without a cell, made without its Java constructor so that the test runs
   // the creation native itself.

@@ -70,26 +70,57 @@ void JniTest::TearDown() {
   env_->PopLocalFrame(nullptr);
 }
 
+namespace {
+
+// The result of a no-argument String method of obj, or `fallback` when it throws (cleared) or
+// returns null.
+std::string CallStringMethod(JNIEnv *env, jobject obj, const char *class_name, const char *method,
+                             const char *fallback) {
+  jclass cls = env->FindClass(class_name);
+  jmethodID id = env->GetMethodID(cls, method, "()Ljava/lang/String;");
+  auto text = static_cast<jstring>(env->CallObjectMethod(obj, id));
+  env->DeleteLocalRef(cls);
+  if (env->ExceptionCheck() || text == nullptr) {
+    env->ExceptionClear();
+    return fallback;
+  }
+  const char *chars = env->GetStringUTFChars(text, nullptr);
+  std::string result(chars);
+  env->ReleaseStringUTFChars(text, chars);
+  env->DeleteLocalRef(text);
+  return result;
+}
+
+}  // namespace
+
 std::string JniTest::TakeException() {
   jthrowable t = env_->ExceptionOccurred();
   if (t == nullptr) return "";
   env_->ExceptionClear();
   jclass cls = env_->GetObjectClass(t);
-  jclass class_class = env_->FindClass("java/lang/Class");
-  jmethodID get_name = env_->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
-  auto name = static_cast<jstring>(env_->CallObjectMethod(cls, get_name));
-  if (env_->ExceptionCheck() || name == nullptr) {
-    env_->ExceptionClear();
-    return "<unknown>";
-  }
-  const char *chars = env_->GetStringUTFChars(name, nullptr);
-  std::string result(chars);
-  env_->ReleaseStringUTFChars(name, chars);
-  env_->DeleteLocalRef(name);
-  env_->DeleteLocalRef(class_class);
+  std::string name = CallStringMethod(env_, cls, "java/lang/Class", "getName", "<unknown>");
   env_->DeleteLocalRef(cls);
   env_->DeleteLocalRef(t);
-  return result;
+  return name;
+}
+
+std::string JniTest::TakeExceptionText() {
+  jthrowable t = env_->ExceptionOccurred();
+  if (t == nullptr) return "";
+  env_->ExceptionClear();
+  jclass cls = env_->GetObjectClass(t);
+  std::string text = CallStringMethod(env_, cls, "java/lang/Class", "getName", "<unknown>") + ": " +
+                     CallStringMethod(env_, t, "java/lang/Throwable", "getMessage", "");
+  env_->DeleteLocalRef(cls);
+  env_->DeleteLocalRef(t);
+  return text;
+}
+
+std::string JniTest::Utf(jstring s) {
+  const char *chars = env_->GetStringUTFChars(s, nullptr);
+  std::string text(chars);
+  env_->ReleaseStringUTFChars(s, chars);
+  return text;
 }
 
 jclass JniTest::FindClass(const char *name) {

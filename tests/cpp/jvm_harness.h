@@ -26,6 +26,10 @@ class JniTest : public ::testing::Test {
 
   // The pending exception's class name (dots), cleared; "" when none is pending.
   std::string TakeException();
+  // The pending exception as "class: message" (its class name, dots), cleared; "" when none is pending.
+  std::string TakeExceptionText();
+  // The modified UTF-8 form of a Java string.
+  std::string Utf(jstring s);
   jclass FindClass(const char *name);
   // new ClassName() through its public no-argument constructor.
   jobject New(const char *class_name);

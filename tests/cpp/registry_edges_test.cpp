@@ -53,26 +53,6 @@ class RegistryEdgesTest : public JniTest {
   jobject Pint(jint value, bool owns) { return Make("PINT", owns, &J2CA_NATIVE(PINT, InitPINT_1pI), value); }
   jobject Pchar(jint size, bool owns) { return Make("PCHAR", owns, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), size); }
 
-  // The pending exception as "class: message", cleared; "" when none is pending.
-  std::string TakeExceptionText() {
-    jthrowable t = env_->ExceptionOccurred();
-    if (t == nullptr) return "";
-    env_->ExceptionClear();
-    jclass cls = env_->GetObjectClass(t);
-    jmethodID get_name = env_->GetMethodID(FindClass("java/lang/Class"), "getName", "()Ljava/lang/String;");
-    jmethodID get_message = env_->GetMethodID(FindClass("java/lang/Throwable"), "getMessage", "()Ljava/lang/String;");
-    auto name = static_cast<jstring>(env_->CallObjectMethod(cls, get_name));
-    if (env_->ExceptionCheck()) return "(getName threw)";
-    auto message = static_cast<jstring>(env_->CallObjectMethod(t, get_message));
-    if (env_->ExceptionCheck()) return "(getMessage threw)";
-    return Utf(name) + ": " + (message != nullptr ? Utf(message) : "");
-  }
-  std::string Utf(jstring s) {
-    const char *chars = env_->GetStringUTFChars(s, nullptr);
-    std::string text(chars);
-    env_->ReleaseStringUTFChars(s, chars);
-    return text;
-  }
 
   // True when another thread can take the registry lock within a second.
   static bool RegistryIsFree() {

@@ -154,6 +154,38 @@ class RegistryRaceTest : public JniTest {
     g_hook_others.clear();
     JniTest::TearDown();
   }
+
+  // Generated code's pair (G, storage) and a PINT proxy of the same storage, which generated code does
+  // not know of, whose finalizer runs on another thread and stops inside its comparison with the entry
+  // pinned. Generated code then removes its pair: the removal must wait until the comparison is done
+  // (the gate opens 200 ms later).
+  struct PinnedRelease {
+    void *storage;
+    jobject g;
+    jobject proxy;
+    std::thread finalizer;
+    std::thread opener;
+  };
+  PinnedRelease RemoveWhileAProxyReleaseCompares() {
+    PinnedRelease r;
+    r.storage = ::operator new(kChars + 1);
+    r.g = env_->NewGlobalRef(New(Pkg("__J2CPP_").c_str()));
+    QEVDJEnterObjectPair(r.g, r.storage);
+    r.proxy = env_->NewGlobalRef(env_->AllocObject(FindClass(Pkg("PINT").c_str())));
+    QEVDJsetHandle(env_, r.proxy, static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(r.storage)));
+    r.finalizer = ReleaseBehindGate(r.proxy, &J2CA_NATIVE(PINT, finalizer));
+    Gate::AwaitPinned();
+    r.opener = std::thread([] {
+      std::this_thread::sleep_for(milliseconds(200));
+      Gate::open = true;
+    });
+    {
+      Watchdog watchdog("a removal of a pinned entry", milliseconds(5000));
+      QEVDJRemoveEntry(r.storage);  // waits until the release has compared the reference
+    }
+    EXPECT_TRUE(Gate::open.load()) << "the entry was removed while a release still compared its reference";
+    return r;
+  }
 };
 
 // A wrapper creation inside a proxy constructor (the lock is held, recursively, by get-or-create)
@@ -196,26 +228,13 @@ TEST_F(RegistryRaceTest, CreationUnderGetOrCreateWaitsOnlyForTheComparisonOfAPin
 // same pair again. The release must not take the new entry, which holds the same reference, for the
 // one it pinned, nor leave a pin on it.
 TEST_F(RegistryRaceTest, RemoveAndReEnterDuringAProxyReleaseLeaveNoEntryPinned) {
-  void *storage = ::operator new(kChars + 1);
-  jobject g = env_->NewGlobalRef(New(Pkg("__J2CPP_").c_str()));
-  QEVDJEnterObjectPair(g, storage);
-  jobject proxy = env_->NewGlobalRef(env_->AllocObject(FindClass(Pkg("PINT").c_str())));
-  QEVDJsetHandle(env_, proxy, static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(storage)));
-
-  std::thread finalizer = ReleaseBehindGate(proxy, &J2CA_NATIVE(PINT, finalizer));
-  Gate::AwaitPinned();
-  std::thread opener([] {
-    std::this_thread::sleep_for(milliseconds(200));
-    Gate::open = true;
-  });
-  {
-    Watchdog watchdog("a removal of a pinned entry", milliseconds(5000));
-    QEVDJRemoveEntry(storage);  // waits until the release has compared the reference
-  }
-  EXPECT_TRUE(Gate::open.load()) << "the entry was removed while a release still compared its reference";
-  QEVDJEnterObjectPair(g, storage);  // the same pair again
-  opener.join();
-  finalizer.join();
+  PinnedRelease r = RemoveWhileAProxyReleaseCompares();
+  QEVDJEnterObjectPair(r.g, r.storage);  // the same pair again
+  r.opener.join();
+  r.finalizer.join();
+  void *storage = r.storage;
+  jobject g = r.g;
+  jobject proxy = r.proxy;
   ASSERT_EQ(QEVDJGetJavaObject(storage), g);
   {
     // A pin left behind on the new entry would make this removal wait for good.
@@ -232,25 +251,12 @@ TEST_F(RegistryRaceTest, RemoveAndReEnterDuringAProxyReleaseLeaveNoEntryPinned) 
 // reference, as it may for a pair it entered (the object being released is a proxy, not G). The
 // removal waits for the comparison, so the release never compares a deleted reference.
 TEST_F(RegistryRaceTest, RemovalWaitsForAReleaseThatComparesTheReference) {
-  void *storage = ::operator new(kChars + 1);
-  jobject g = env_->NewGlobalRef(New(Pkg("__J2CPP_").c_str()));
-  QEVDJEnterObjectPair(g, storage);
-  jobject proxy = env_->NewGlobalRef(env_->AllocObject(FindClass(Pkg("PINT").c_str())));
-  QEVDJsetHandle(env_, proxy, static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(storage)));
-
-  std::thread finalizer = ReleaseBehindGate(proxy, &J2CA_NATIVE(PINT, finalizer));
-  Gate::AwaitPinned();
-  std::thread opener([] {
-    std::this_thread::sleep_for(milliseconds(200));
-    Gate::open = true;
-  });
-  {
-    Watchdog watchdog("a removal of a pinned entry", milliseconds(5000));
-    QEVDJRemoveEntry(storage);  // waits until the release has compared the reference
-  }
-  env_->DeleteGlobalRef(g);  // generated code retires its own pair
-  opener.join();
-  finalizer.join();  // had the comparison come later, the checked JNI would report a deleted reference
+  PinnedRelease r = RemoveWhileAProxyReleaseCompares();
+  void *storage = r.storage;
+  jobject proxy = r.proxy;
+  env_->DeleteGlobalRef(r.g);  // generated code retires its own pair
+  r.opener.join();
+  r.finalizer.join();  // had the comparison come later, the checked JNI would report a deleted reference
   EXPECT_EQ(QEVDJGetJavaObject(storage), nullptr);
   env_->DeleteGlobalRef(proxy);
   ::operator delete(storage);
