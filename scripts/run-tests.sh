@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test on the three targets (x86_64, i386, aarch64) and under the sanitizer
+# Builds and runs every test on the three targets (x86_64, i386, aarch64), in the fast build and under the sanitizer
 # and fuzzing presets, and prints how long each preset took.
 # Installs what is missing first (run as root on Debian). Usage: scripts/run-tests.sh [preset...]
 set -uo pipefail
@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
 
 presets=("$@")
-((${#presets[@]})) || presets=(x86_64 i386 aarch64 asan tsan fuzz)
+((${#presets[@]})) || presets=(x86_64 x86_64-fast i386 aarch64 asan asan-fast tsan fuzz)
 
 logs=build/logs
 mkdir -p "${logs}"
