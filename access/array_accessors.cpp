@@ -30,9 +30,9 @@ inline jvalue AsJValue(jlong v) noexcept { jvalue j; j.j = v; return j; }
 // NoClassDefFoundError or NoSuchMethodError pending.
 class ValueClass {
  public:
-  ValueClass(JNIEnv *env, const char *name, const char *ctor_signature) noexcept
+  ValueClass(JNIEnv *env, const char *name, const frame::MethodSpec &ctor) noexcept
       : class_(env, env->FindClass(name)) {
-    if (class_.ok()) ctor_ = env->GetMethodID(class_.get(), frame::kCtorName, ctor_signature);
+    if (class_.ok()) ctor_ = frame::MethodIn(env, class_.get(), ctor);
   }
   bool ok() const noexcept { return ctor_ != nullptr; }
   jclass get() const noexcept { return class_.get(); }
@@ -43,11 +43,11 @@ class ValueClass {
   jmethodID ctor_ = nullptr;
 };
 
-// Reads the field `value` (of the given signature) of element i. Each element's own class is asked, so
-// elements may be of different subclasses. A null element reads as 0. False with the exception
+// Reads the field value_field (a `value` of some signature) of element i. Each element's own class is
+// asked, so elements may be of different subclasses. A null element reads as 0. False with the exception
 // pending when the index is beyond the array or the element has no such field.
 template <typename J>
-bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const char *signature, J *value) noexcept {
+bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const frame::FieldSpec &value_field, J *value) noexcept {
   frame::LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
   if (!element.ok()) {
     // Null is a null element, or an index beyond the array with the exception pending. A non-null
@@ -56,7 +56,7 @@ bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const char *signature,
     *value = J{};
     return true;
   }
-  jfieldID field = frame::FindField(env, element.get(), frame::kValueField, signature);
+  jfieldID field = frame::FindField(env, element.get(), value_field);
   if (field == nullptr) return false;
   *value = frame::FieldCalls<J>::Read(env, element.get(), field);
   return true;
@@ -77,19 +77,19 @@ bool StoreElement(JNIEnv *env, jobjectArray array, jint i, const ValueClass &val
 // The twelve plain accessors: C element type C, Java type J of the field `value`.
 template <typename C, typename J>
 struct PlainArray {
-  static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const char *signature) noexcept {
+  static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const frame::FieldSpec &value_field) noexcept {
     if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
     for (jint i = 0; i < n; ++i) {
       J value{};
-      if (!ReadElement<J>(env, array, i, signature, &value)) return;
+      if (!ReadElement<J>(env, array, i, value_field, &value)) return;
       buffer[i] = ToC<C>(value);
     }
   }
 
   static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name,
-                  const char *ctor_signature) noexcept {
+                  const frame::MethodSpec &ctor) noexcept {
     if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
-    const ValueClass value_class(env, class_name, ctor_signature);
+    const ValueClass value_class(env, class_name, ctor);
     if (!value_class.ok()) return;
     for (jint i = 0; i < n; ++i) {
       if (!StoreElement<J>(env, array, i, value_class, ToJava<J>(buffer[i]))) return;
@@ -104,9 +104,10 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
   if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
   const Rule rule(env);
   if (!rule.ok()) return;
+  static frame::FieldSpec value_field{frame::kValueField, frame::kCharSig};
   for (jint i = 0; i < n; ++i) {
     jchar character = 0;
-    if (!ReadElement<jchar>(env, array, i, frame::kCharSig, &character)) return;
+    if (!ReadElement<jchar>(env, array, i, value_field, &character)) return;
     Out converted{};
     if (!rule.Apply(character, &converted)) return;
     buffer[i] = ToC<C>(converted);
@@ -118,7 +119,8 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
 template <typename Rule, typename In, typename C>
 void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name) noexcept {
   if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
-  const ValueClass value_class(env, class_name, frame::kCharCtorSig);
+  static frame::MethodSpec ctor{frame::kCtorName, frame::kCharCtorSig};
+  const ValueClass value_class(env, class_name, ctor);
   if (!value_class.ok()) return;
   const Rule rule(env);
   if (!rule.ok()) return;
@@ -135,12 +137,13 @@ void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buff
 #define J2CA_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
   J2CA_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
       noexcept {                                                                                           \
-    j2ca::access::PlainArray<C, J>::Get(env, array, n, buffer, j2ca::frame::signature);                    \
+    static j2ca::frame::FieldSpec value_field{j2ca::frame::kValueField, j2ca::frame::signature};          \
+    j2ca::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                               \
   }                                                                                                        \
   J2CA_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
       noexcept {                                                                                           \
-    j2ca::access::PlainArray<C, J>::Set(env, array, n, buffer, j2ca::frame::class_name,                    \
-                                        j2ca::frame::ctor_signature);                                      \
+    static j2ca::frame::MethodSpec ctor{j2ca::frame::kCtorName, j2ca::frame::ctor_signature};             \
+    j2ca::access::PlainArray<C, J>::Set(env, array, n, buffer, j2ca::frame::class_name, ctor);             \
   }
 
 J2CA_PLAIN_ARRAY_ROWS(J2CA_STAMP_PLAIN_ARRAY)

@@ -24,11 +24,19 @@ constexpr jchar kMaxWide = 0xFFFF;
 // (its error already pending), or with the constructor's exception pending.
 jobject NewConverterObject(JNIEnv *env, jclass converter_class) noexcept {
   if (converter_class == nullptr) return nullptr;
-  jmethodID ctor = env->GetMethodID(converter_class, frame::kCtorName, frame::kNoArgCtorSig);
+  static frame::MethodSpec no_arg_ctor{frame::kCtorName, frame::kNoArgCtorSig};
+  jmethodID ctor = frame::MethodIn(env, converter_class, no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> object(env, env->NewObject(converter_class, ctor));
   if (env->ExceptionCheck()) return nullptr;
   return object.release();
+}
+
+// The method spec (with the fast build's IDs) of one converter method.
+template <const char *kName, const char *kSig>
+const frame::MethodSpec &Method() noexcept {
+  static frame::MethodSpec spec{kName, kSig};
+  return spec;
 }
 
 }  // namespace
@@ -85,15 +93,15 @@ jbyteArray EncodeBytePair(JNIEnv *env, jchar wide) noexcept {
   return array;
 }
 
-Converter::Converter(JNIEnv *env, const char *method, const char *signature) noexcept
+Converter::Converter(JNIEnv *env, const frame::MethodSpec &method) noexcept
     : env_(env),
       class_(env, env->FindClass(frame::kConvertClass)),
       object_(env, NewConverterObject(env, class_.get())) {
-  if (object_.ok()) method_ = env->GetMethodID(class_.get(), method, signature);
+  if (object_.ok()) method_ = frame::MethodIn(env, class_.get(), method);
 }
 
 NarrowEncoding::NarrowEncoding(JNIEnv *env) noexcept
-    : converter_(env, frame::kGetCharEncMethod, frame::kGetCharEncSig) {}
+    : converter_(env, Method<frame::kGetCharEncMethod, frame::kGetCharEncSig>()) {}
 
 bool NarrowEncoding::Apply(jchar character, jbyte *narrow) const noexcept {
   JNIEnv *env = converter_.env();
@@ -106,7 +114,7 @@ bool NarrowEncoding::Apply(jchar character, jbyte *narrow) const noexcept {
 }
 
 WideEncoding::WideEncoding(JNIEnv *env) noexcept
-    : converter_(env, frame::kGetWideCharEncMethod, frame::kGetWideCharEncSig) {}
+    : converter_(env, Method<frame::kGetWideCharEncMethod, frame::kGetWideCharEncSig>()) {}
 
 bool WideEncoding::Apply(jchar character, jchar *wide) const noexcept {
   JNIEnv *env = converter_.env();
@@ -122,7 +130,7 @@ bool WideEncoding::Apply(jchar character, jchar *wide) const noexcept {
 }
 
 NarrowDecoding::NarrowDecoding(JNIEnv *env) noexcept
-    : converter_(env, frame::kReturnCharMethod, frame::kReturnCharSig),
+    : converter_(env, Method<frame::kReturnCharMethod, frame::kReturnCharSig>()),
       scratch_(env, converter_.ok() ? env->NewByteArray(1) : nullptr) {}
 
 bool NarrowDecoding::Apply(jbyte narrow, jchar *character) const noexcept {
@@ -137,7 +145,7 @@ bool NarrowDecoding::Apply(jbyte narrow, jchar *character) const noexcept {
 }
 
 WideDecoding::WideDecoding(JNIEnv *env) noexcept
-    : converter_(env, frame::kReturnWCharMethod, frame::kReturnWCharSig) {}
+    : converter_(env, Method<frame::kReturnWCharMethod, frame::kReturnWCharSig>()) {}
 
 bool WideDecoding::Apply(jchar wide, jchar *character) const noexcept {
   JNIEnv *env = converter_.env();

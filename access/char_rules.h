@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+#include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
 
 namespace j2ca::access {
@@ -53,7 +54,7 @@ jbyteArray EncodeBytePair(JNIEnv *env, jchar wide) noexcept;
 // constructor, the object or the method could not be had; the Java exception stays pending.
 class Converter {
  public:
-  Converter(JNIEnv *env, const char *method, const char *signature) noexcept;
+  Converter(JNIEnv *env, const frame::MethodSpec &method) noexcept;
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
 

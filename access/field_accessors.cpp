@@ -3,29 +3,36 @@
 #include "frame/field_lookup.h"
 #include "frame/names.h"
 
+using j2ca::frame::FieldSpec;
 using j2ca::frame::ReadField;
 using j2ca::frame::WriteField;
 namespace names = j2ca::frame;
 
 J2CA_EXPORT QEVDJAddress JNICALL QEVDJgetHandle(JNIEnv *env, jobject obj) noexcept {
-  return ReadField<QEVDJAddress>(env, obj, names::kHandleField, names::kAddressSig);
+  static FieldSpec field{names::kHandleField, names::kAddressSig};
+  return ReadField<QEVDJAddress>(env, obj, field);
 }
 J2CA_EXPORT void JNICALL QEVDJsetHandle(JNIEnv *env, jobject obj, QEVDJAddress value) noexcept {
-  WriteField<QEVDJAddress>(env, obj, names::kHandleField, names::kAddressSig, value);
+  static FieldSpec field{names::kHandleField, names::kAddressSig};
+  WriteField<QEVDJAddress>(env, obj, field, value);
 }
 J2CA_EXPORT QEVDJAddress JNICALL QEVDJgetOpaque(JNIEnv *env, jobject obj) noexcept {
-  return ReadField<QEVDJAddress>(env, obj, names::kOpaqueField, names::kAddressSig);
+  static FieldSpec field{names::kOpaqueField, names::kAddressSig};
+  return ReadField<QEVDJAddress>(env, obj, field);
 }
 J2CA_EXPORT void JNICALL QEVDJsetOpaque(JNIEnv *env, jobject obj, QEVDJAddress value) noexcept {
-  WriteField<QEVDJAddress>(env, obj, names::kOpaqueField, names::kAddressSig, value);
+  static FieldSpec field{names::kOpaqueField, names::kAddressSig};
+  WriteField<QEVDJAddress>(env, obj, field, value);
 }
 
 #define J2CA_STAMP_VALUE_ACCESSORS(Name, JType, sig)                                  \
   J2CA_EXPORT JType JNICALL QEVDJget##Name(JNIEnv *env, jobject obj) noexcept {                \
-    return ReadField<JType>(env, obj, names::kValueField, sig);                                 \
+    static FieldSpec field{names::kValueField, sig};                                            \
+    return ReadField<JType>(env, obj, field);                                                   \
   }                                                                                             \
   J2CA_EXPORT void JNICALL QEVDJset##Name(JNIEnv *env, jobject obj, JType value) noexcept {    \
-    WriteField<JType>(env, obj, names::kValueField, sig, value);                                \
+    static FieldSpec field{names::kValueField, sig};                                            \
+    WriteField<JType>(env, obj, field, value);                                                  \
   }
 J2CA_VALUE_FIELD_ROWS(J2CA_STAMP_VALUE_ACCESSORS)
 #undef J2CA_STAMP_VALUE_ACCESSORS

@@ -13,14 +13,34 @@
 
 namespace j2ca::registry {
 
+namespace {
+
+// The lookup sites of the creation and release protocols.
+const frame::FieldSpec &CreationHandle() noexcept {
+  static frame::FieldSpec spec{frame::kHandleField, frame::kAddressSig};
+  return spec;
+}
+const frame::FieldSpec &CreationOwns() noexcept {
+  static frame::FieldSpec spec{frame::kOwnsField, frame::kBooleanSig};
+  return spec;
+}
+const frame::FieldSpec &ReleaseHandle() noexcept {
+  static frame::FieldSpec spec{frame::kHandleField, frame::kAddressSig};
+  return spec;
+}
+const frame::FieldSpec &ReleaseOwns() noexcept {
+  static frame::FieldSpec spec{frame::kOwnsField, frame::kBooleanSig};
+  return spec;
+}
+
+}  // namespace
+
 bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
-  if (self == nullptr || frame::Pending(env)) return false;
-  frame::LocalRef<jclass> cls(env, env->GetObjectClass(self));
-  if (!cls.ok()) return false;
-  fields->handle = env->GetFieldID(cls.get(), frame::kHandleField, frame::kAddressSig);
-  if (fields->handle == nullptr) return false;
-  fields->owns = env->GetFieldID(cls.get(), frame::kOwnsField, frame::kBooleanSig);
-  return fields->owns != nullptr;
+  if (self == nullptr) return false;
+  fields->cls = env->GetObjectClass(self);
+  if (fields->cls == nullptr) return false;
+  fields->handle = frame::FieldIn(env, fields->cls, CreationHandle());
+  return fields->handle != nullptr;
 }
 
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept {
@@ -61,7 +81,20 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
     return PublishOutcome::kFailed;
   }
   jobject stale = nullptr;
-  switch (EnterCell(ref.get(), frame::AddressKey(cell->get()), bytes, &stale)) {
+  const std::uintptr_t key = frame::AddressKey(cell->get());
+  EnterOutcome outcome = EnterCell(ref.get(), key, bytes, &stale, StaleEntry::kReport);
+  jfieldID owns = nullptr;
+  if (outcome == EnterOutcome::kStale) {
+    // Retiring the stale wrapper writes its delete_c_object: the field's ID is found now, before
+    // anything is published, so that nothing can fail once the new entry is in.
+    owns = frame::FieldIn(env, fields.cls, CreationOwns());
+    if (owns == nullptr) {
+      cell->reset();
+      return PublishOutcome::kFailed;  // NoSuchFieldError pending
+    }
+    outcome = EnterCell(ref.get(), key, bytes, &stale, StaleEntry::kReplace);
+  }
+  switch (outcome) {
     case EnterOutcome::kEntered:
       (void)ref.Commit();  // the registry entry owns the global reference now
       break;
@@ -72,22 +105,24 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
       ThrowCellOutOfMemory(env, bytes);
       return PublishOutcome::kFailed;
     case EnterOutcome::kLockFailed:
+    case EnterOutcome::kStale:  // not returned when replacing is allowed
       cell->reset();
       ThrowLockFailure(env);
       return PublishOutcome::kFailed;
   }
   frame::FieldCalls<QEVDJAddress>::Write(env, self, fields.handle, frame::PtrToHandle(cell->release()));
-  if (stale != nullptr) RetireStaleWrapper(env, stale, fields.owns);
+  if (stale != nullptr) RetireStaleWrapper(env, stale, owns);
   return PublishOutcome::kPublished;
 }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
-  // Both fields are looked up through one class reference. A missing field raises NoSuchFieldError
-  // for the caller.
-  if (self == nullptr || frame::Pending(env)) return;
-  frame::LocalRef<jclass> cls(env, env->GetObjectClass(self));
-  if (!cls.ok()) return;
-  jfieldID handle = env->GetFieldID(cls.get(), frame::kHandleField, frame::kAddressSig);
+  // Both fields are looked up through one class reference, which goes with the frame of the native
+  // that the virtual machine called (nothing is pending on entry). A missing field raises
+  // NoSuchFieldError for the caller.
+  if (self == nullptr) return;
+  jclass cls = env->GetObjectClass(self);
+  if (cls == nullptr) return;
+  jfieldID handle = frame::FieldIn(env, cls, ReleaseHandle());
   if (handle == nullptr) return;
   const QEVDJAddress address = frame::FieldCalls<QEVDJAddress>::Read(env, self, handle);
   void *cell = frame::HandleToPtr<void>(address);
@@ -97,7 +132,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   const bool reads_owner = !(mode == ReleaseMode::kDeletep && address == 0);
   jfieldID owns = nullptr;
   if (reads_owner) {
-    owns = env->GetFieldID(cls.get(), frame::kOwnsField, frame::kBooleanSig);
+    owns = frame::FieldIn(env, cls, ReleaseOwns());
     if (owns == nullptr) return;
   }
 

@@ -83,8 +83,8 @@ bool CheckClassName(JNIEnv *env, const char *name) noexcept {
 // Sets one field of the proxy through the class it was made from. False with the exception pending
 // when the field is missing.
 template <typename J>
-bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const char *name, const char *sig, J value) noexcept {
-  jfieldID id = env->GetFieldID(cls, name, sig);
+bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const frame::FieldSpec &field, J value) noexcept {
+  jfieldID id = frame::FieldIn(env, cls, field);
   if (id == nullptr) return false;
   frame::FieldCalls<J>::Write(env, proxy, id, value);
   return true;
@@ -99,15 +99,16 @@ jobject NewProxy(JNIEnv *env, jclass cls, jmethodID ctor, jobject marker, const 
   frame::LocalRef<jobject> proxy(env, env->NewObject(cls, ctor, marker));
   if (!proxy.ok() || env->ExceptionCheck()) return nullptr;
 
-  if (!SetProxyField<QEVDJAddress>(env, cls, proxy.get(), frame::kHandleField, frame::kAddressSig,
-                                   frame::PtrToHandle(address)) ||
-      !SetProxyField<jboolean>(env, cls, proxy.get(), frame::kOwnsField, frame::kBooleanSig, JNI_FALSE)) {
+  static frame::FieldSpec handle{frame::kHandleField, frame::kAddressSig};
+  static frame::FieldSpec owns{frame::kOwnsField, frame::kBooleanSig};
+  static frame::FieldSpec string_size{frame::kStringSizeField, frame::kIntSig};
+  if (!SetProxyField<QEVDJAddress>(env, cls, proxy.get(), handle, frame::PtrToHandle(address)) ||
+      !SetProxyField<jboolean>(env, cls, proxy.get(), owns, JNI_FALSE)) {
     return nullptr;
   }
   const StringUnit unit = StringUnitOf(class_name);
   if (unit != StringUnit::kNone &&
-      !SetProxyField<jint>(env, cls, proxy.get(), frame::kStringSizeField, frame::kIntSig,
-                           StringLength(unit, address))) {
+      !SetProxyField<jint>(env, cls, proxy.get(), string_size, StringLength(unit, address))) {
     return nullptr;
   }
   return proxy.release();
@@ -136,7 +137,8 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
   if (!registry::CheckClassName(env, className)) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(className));
   if (!cls.ok()) return nullptr;
-  jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kProxyCtorSig);
+  static frame::MethodSpec proxy_ctor{frame::kProxyCtorName, frame::kProxyCtorSig};
+  jmethodID ctor = frame::MethodIn(env, cls.get(), proxy_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
   if (!marker.ok()) return nullptr;
@@ -158,13 +160,17 @@ J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
   if (env->ExceptionCheck()) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(frame::kNullConstructorClass));
   if (!cls.ok()) return nullptr;
-  jmethodID ctor = env->GetMethodID(cls.get(), frame::kProxyCtorName, frame::kNoArgCtorSig);
+  static frame::MethodSpec no_arg_ctor{frame::kProxyCtorName, frame::kNoArgCtorSig};
+  jmethodID ctor = frame::MethodIn(env, cls.get(), no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   return env->NewObject(cls.get(), ctor);
 }
 
 J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) noexcept {
-  return QEVDJgetHandle(env, self) == 0 ? JNI_TRUE : JNI_FALSE;
+  static j2ca::frame::FieldSpec handle{j2ca::frame::kHandleField, j2ca::frame::kAddressSig};
+  jfieldID id = j2ca::frame::NativeField(env, self, handle);
+  if (id == nullptr) return JNI_TRUE;  // no handle reads as 0; NoSuchFieldError pending
+  return j2ca::frame::FieldCalls<QEVDJAddress>::Read(env, self, id) == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 J2CA_EXPORT void JNICALL J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) noexcept {

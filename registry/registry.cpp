@@ -139,7 +139,8 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   return result.inserted ? EnterOutcome::kEntered : EnterOutcome::kRefused;
 }
 
-EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale) noexcept {
+EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale,
+                       StaleEntry policy) noexcept {
   *stale = nullptr;
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kLockFailed;
@@ -154,6 +155,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
       // Generated code's own pair stays: the code that entered it removes it by address, and would
       // remove the new wrapper's entry instead, leaving the wrapper pinned by its reference.
       if (it->second.capacity == 0) return EnterOutcome::kRefused;
+      if (policy == StaleEntry::kReport) return EnterOutcome::kStale;
       AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }

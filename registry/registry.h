@@ -21,7 +21,12 @@ enum class EnterOutcome {
   kRefused,     // the address already had an entry, which stays; the caller still owns the reference
   kNoMemory,    // the entry could not be allocated; the registry is unchanged
   kLockFailed,  // the lock could not be taken; the registry is unchanged
+  kStale,       // a stale cell entry is there and the caller did not let it be replaced; unchanged
 };
+
+// Whether EnterCell may replace a stale cell entry now, or is to report it (kStale) first, so that the
+// caller can prepare what retiring the stale wrapper takes and call again.
+enum class StaleEntry { kReplace, kReport };
 
 // Enters (reference, key) for generated code: an address that is already entered keeps its entry.
 // The entry record is allocated before the lock is taken.
@@ -32,8 +37,9 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept;
 // out live storage; C++ code freed that cell without the entry being removed): it is replaced, and
 // its reference, made by the creation protocol, is handed back in *stale for the caller to retire.
 // An entry of generated code stays (kRefused): that code removes its pair by address, and would take
-// the new entry with it.
-EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale) noexcept;
+// the new entry with it. With StaleEntry::kReport a stale cell entry is left alone and kStale returned.
+EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale,
+                       StaleEntry policy = StaleEntry::kReplace) noexcept;
 
 // The stored reference for key, or null when there is none (or the lock could not be taken).
 jobject Find(std::uintptr_t key) noexcept;

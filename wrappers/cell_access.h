@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "frame/convert.h"
+#include "frame/field_lookup.h"
 #include "frame/handle.h"
+#include "frame/names.h"
 #include "qevtjs20.h"
 
 namespace j2ca::wrappers {
@@ -23,10 +25,14 @@ void RequireLive(JNIEnv *env, jobject self) noexcept;
 
 // The cell of the wrapper `self`, or null when its handle is 0: then a released wrapper raises
 // IllegalStateException, while a live one whose handle is 0 (a proxy for a null address) simply has
-// no cell. The check costs nothing on the path that finds a cell.
+// no cell. The check costs nothing on the path that finds a cell. For natives that the virtual
+// machine called (see frame::NativeField); each cell type has its own lookup site.
 template <typename C>
 inline C *CellOf(JNIEnv *env, jobject self) noexcept {
-  C *cell = frame::HandleToPtr<C>(QEVDJgetHandle(env, self));
+  static frame::FieldSpec handle{frame::kHandleField, frame::kAddressSig};
+  jfieldID id = frame::NativeField(env, self, handle);
+  if (id == nullptr) return nullptr;  // NoSuchFieldError pending
+  C *cell = frame::HandleToPtr<C>(frame::FieldCalls<QEVDJAddress>::Read(env, self, id));
   if (cell == nullptr) RequireLive(env, self);
   return cell;
 }

@@ -51,7 +51,6 @@ struct WideCharCell {
   // The new cell holds the decoded character, or 0 when the bytes do not form one. A null array
   // throws NullPointerException and makes no cell.
   static void InitWithBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     jchar decoded = 0;
     if (!access::DecodeBytePair(env, bytes, &decoded) && env->ExceptionCheck()) return;
@@ -73,7 +72,6 @@ struct WideCharCell {
   // The cell takes the decoded character; it keeps its value when the bytes do not form one. A null
   // array throws NullPointerException.
   static void SetFromBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     jchar *cell = CellOf<jchar>(env, self);
     if (cell == nullptr) return;

@@ -45,15 +45,14 @@ inline jbyteArray NewJavaBytes(JNIEnv *env, const jbyte *data, std::size_t lengt
 // The From... functions write into storage that is already zero, so they need not terminate.
 //
 // Every entry is noexcept and raises only Java exceptions. A null argument raises
-// NullPointerException and changes nothing; every entry that reads the handle first stops when an
-// exception is pending, so no JNI call follows a failed one.
+// NullPointerException and changes nothing. The entries are the natives of the Java classes, which the
+// virtual machine calls with no exception pending; each stops at the first failed JNI call.
 template <typename Text>
 struct StringCell {
   using Unit = typename Text::Unit;
 
   // An owned-or-not buffer (delete_c_object is set by the Java side) of size + 1 zero units.
   static void InitSize(JNIEnv *env, jobject self, jint size) noexcept {
-    if (frame::Pending(env)) return;
     if (size < 0) {
       frame::ThrowJavaF(env, frame::JavaError::kNegativeArraySize, "string buffer size %d is negative",
                         static_cast<int>(size));
@@ -64,7 +63,6 @@ struct StringCell {
 
   // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
   static void InitString(JNIEnv *env, jobject self, jstring text) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, text, "string")) return;
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
@@ -76,7 +74,6 @@ struct StringCell {
 
   // A buffer of n + 1 units for an array of n bytes.
   static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     // Read-only: nothing is written back to the array, so its elements are released without a copy.
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
@@ -105,7 +102,6 @@ struct StringCell {
   // Overwrites the first L + 1 units of the buffer with the string. Nothing is stored when the handle
   // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
@@ -121,7 +117,6 @@ struct StringCell {
   // their values behind the new terminator. Nothing is stored when the handle is 0, or when the
   // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
   static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
-    if (frame::Pending(env)) return;
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;

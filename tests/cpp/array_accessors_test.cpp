@@ -102,7 +102,7 @@ class PlainArrayTest : public JniTest {
   J ValueAt(jobjectArray array, jsize i) {
     jobject element = env_->GetObjectArrayElement(array, i);
     EXPECT_NE(element, nullptr) << i;
-    J v = j2ca::frame::ReadField<J>(env_, element, j2ca::frame::kValueField, Row::kSig);
+    J v = j2ca::frame::ReadFieldNamed<J>(env_, element, j2ca::frame::kValueField, Row::kSig);
     env_->DeleteLocalRef(element);
     return v;
   }
@@ -217,7 +217,7 @@ class ArrayAccessorsTest : public JniTest {
   }
   jchar CharAt(jobjectArray array, jsize i) {
     jobject element = env_->GetObjectArrayElement(array, i);
-    jchar v = j2ca::frame::ReadField<jchar>(env_, element, "value", "C");
+    jchar v = j2ca::frame::ReadFieldNamed<jchar>(env_, element, "value", "C");
     env_->DeleteLocalRef(element);
     return v;
   }

@@ -58,6 +58,10 @@ struct Injection {
   }
 };
 
+// Local references that a native may leave to the frame the virtual machine pops (see
+// FailurePathTest::ExpectFailedCleanly).
+constexpr long kNativeFrame = 1;
+
 Injection Fail(F f, int skip = 0) { return {Injection::kJni, f, skip}; }
 Injection FailSilently(F f) { return {Injection::kJniSilent, f, 0}; }
 Injection LockFailsAfter(F f, int skip = 0) { return {Injection::kLockBefore, f, skip}; }
@@ -119,7 +123,12 @@ class FailurePathTest : public JniTest {
   // The checks every case shares: the failure was reached, the expected exception was pending (its
   // class, or class and message when `expected` has one), and every acquire was released: UTF chars,
   // array elements, local references. `global_refs_kept` global references may stay (an entry).
-  void ExpectFailedCleanly(const Outcome &o, const std::string &expected, long global_refs_kept = 0) {
+  //
+  // `frame_refs` local references may stay: a native that the virtual machine calls leaves its class
+  // reference to the frame that the machine pops when the native returns (kNativeFrame); the QEVDJ
+  // exports, which generated code calls many times in one frame, delete all of theirs (0).
+  void ExpectFailedCleanly(const Outcome &o, const std::string &expected, long global_refs_kept = 0,
+                           long frame_refs = 0) {
     EXPECT_TRUE(o.reached) << "the injected failure was never reached";
     if (expected.find(':') != std::string::npos) {
       EXPECT_EQ(o.exception, expected);
@@ -129,7 +138,9 @@ class FailurePathTest : public JniTest {
     const JniCounts &c = o.counts;
     EXPECT_EQ(c.utf_chars_acquired, c.utf_chars_released) << "UTF chars";
     EXPECT_EQ(c.byte_elements_acquired, c.byte_elements_released) << "byte array elements";
-    EXPECT_EQ(c.local_refs_made, c.local_refs_deleted) << "local references";
+    EXPECT_GE(c.local_refs(), 0) << "local references";
+    EXPECT_LE(c.local_refs(), frame_refs) << "local references made " << c.local_refs_made << ", deleted "
+                                          << c.local_refs_deleted;
     EXPECT_EQ(c.frames_pushed, c.frames_popped) << "local frames";
     EXPECT_EQ(c.global_refs(), global_refs_kept) << "global references made " << c.global_refs_made
                                                  << ", deleted " << c.global_refs_deleted;
@@ -239,7 +250,7 @@ TEST_P(CreationFailureTest, LeavesNoCellNoEntryNoReference) {
   if (c.creator->argument == Creator::kBytes) argument = Bytes("text");
 
   const Outcome o = Inject(c.injection, [&](JNIEnv *e) { c.creator->init(e, self, argument); });
-  ExpectFailedCleanly(o, c.exception);
+  ExpectFailedCleanly(o, c.exception, 0, kNativeFrame);
   EXPECT_EQ(QEVDJgetHandle(env_, self), 0) << "a failed creation leaves the handle 0";
   EXPECT_EQ(o.allocations, c.cells);
   EXPECT_EQ(o.frees, c.cells) << "the cell made for the failed creation is freed, once";
@@ -324,7 +335,7 @@ TEST_P(ReleaseFailureTest, FreesNothingAndARetryFreesOnce) {
   ASSERT_TRUE(Entered(cell, w));
 
   const Outcome o = Inject(c.injection, [&](JNIEnv *e) { Release(e, c.cls, c.mode, w); });
-  ExpectFailedCleanly(o, c.exception);
+  ExpectFailedCleanly(o, c.exception, 0, kNativeFrame);
   EXPECT_EQ(o.frees, 0) << "nothing is freed";
   EXPECT_EQ(o.counts.global_refs_deleted, 0) << "the entry's global reference stays";
   EXPECT_TRUE(Entered(cell, w)) << "the entry stays, naming the wrapper";
@@ -446,6 +457,7 @@ struct AccessCase {
   Injection injection;
   const char *exception;
   Scenario (*make)(AccessFailureTest &);
+  long frame_refs = 0;  // kNativeFrame for the natives of the Java classes
 };
 
 void PrintTo(const AccessCase &c, std::ostream *os) { *os << c.name; }
@@ -602,21 +614,21 @@ void SetWCharsConverting(JNIEnv *e, jobjectArray a) {
 }
 
 const AccessCase kAccessCases[] = {
-    {"PCHAR_toString", Fail(F::kNewStringUTF), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", false); }},
-    {"PWCHAR_toString", Fail(F::kNewString), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", false); }},
-    {"PCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", true); }},
-    {"PWCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", true); }},
+    {"PCHAR_toString", Fail(F::kNewStringUTF), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", false); }, kNativeFrame},
+    {"PWCHAR_toString", Fail(F::kNewString), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", false); }, kNativeFrame},
+    {"PCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", true); }, kNativeFrame},
+    {"PWCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", true); }, kNativeFrame},
     {"PCHAR_setString", Fail(F::kGetStringUTFChars), kOutOfMemory,
-     [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }},
+     [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }, kNativeFrame},
     {"PWCHAR_setString", Fail(F::kGetStringUTFChars), kOutOfMemory,
-     [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", false); }},
+     [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", false); }, kNativeFrame},
     {"PCHAR_setByte", Fail(F::kGetByteArrayElements), kOutOfMemory,
-     [](AccessFailureTest &t) { return WriteString(t, "PCHAR", true); }},
+     [](AccessFailureTest &t) { return WriteString(t, "PCHAR", true); }, kNativeFrame},
     {"PWCHAR_setByte", Fail(F::kGetByteArrayElements), kOutOfMemory,
-     [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }},
-    {"PCHAR_setString_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }},
-    {"PWCHAR_setByte_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }},
-    {"RWCHAR_byteValue", Fail(F::kNewByteArray), kOutOfMemory, &RwcharBytes},
+     [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }, kNativeFrame},
+    {"PCHAR_setString_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }, kNativeFrame},
+    {"PWCHAR_setByte_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }, kNativeFrame},
+    {"RWCHAR_byteValue", Fail(F::kNewByteArray), kOutOfMemory, &RwcharBytes, kNativeFrame},
     {"marker_class", Fail(F::kFindClass), kNoClass, &Marker},
     {"marker_constructor_id", Fail(F::kGetMethodID), kNoMethod, &Marker},
     {"marker_object", Fail(F::kNewObject), kOutOfMemory, &Marker},
@@ -648,7 +660,7 @@ TEST_P(AccessFailureTest, NoResultNothingStoredNothingLeaked) {
   const Scenario s = c.make(*this);
   ASSERT_EQ(TakeExceptionText(), "");
   const Outcome o = Inject(c.injection, s.call);
-  ExpectFailedCleanly(o, c.exception);
+  ExpectFailedCleanly(o, c.exception, 0, c.frame_refs);
   EXPECT_EQ(o.allocations, 0);
   EXPECT_EQ(o.frees, 0);
   s.verify();
@@ -658,21 +670,41 @@ TEST_P(AccessFailureTest, NoResultNothingStoredNothingLeaked) {
 INSTANTIATE_TEST_SUITE_P(Injected, AccessFailureTest, ::testing::ValuesIn(kAccessCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- A creation whose delete_c_object look-up fails publishes nothing ----
+// ---- A creation that cannot retire a stale wrapper publishes nothing ----
 
-// The creation finds both of its fields before it allocates anything: the ID of delete_c_object also
-// serves to retire a stale wrapper whose entry a fresh cell replaces, so that step cannot fail after
-// the new cell has been published.
-TEST_F(FailurePathTest, CreationWhoseOwnerFieldCannotBeFoundPublishesNothing) {
-  jobject w = Wrapper("PCHAR");
-  Outcome o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
-  ASSERT_TRUE(o.reached);
-  EXPECT_EQ(o.exception.substr(0, o.exception.find(':')), kNoField);
-  EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
-  EXPECT_EQ(o.counts.global_refs_made, 0);
-  EXPECT_EQ(o.allocations, 0) << "nothing is allocated before both fields are found";
-  EXPECT_EQ(o.frees, 0);
-  EXPECT_EQ(TakeExceptionText(), "");
+// A fresh cell whose address still has the entry of a wrapper whose cell C++ code freed replaces that
+// entry and tells the stale wrapper it owns nothing. The ID of delete_c_object, which that takes, is
+// found before anything is published: when the lookup fails, the creation leaves no trace and the stale
+// entry stays as it was.
+TEST_F(FailurePathTest, CreationThatCannotRetireAStaleWrapperPublishesNothing) {
+  // Buffers of an uncommon size, so that the JVM's own small allocations do not take the freed block.
+  jobject stale = Wrapper("PCHAR");
+  J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(env_, stale, 150);
+  ASSERT_EQ(TakeExceptionText(), "");
+  const void *cell = Cell(stale);
+  jclass cls = env_->GetObjectClass(stale);
+  jfieldID owns = env_->GetFieldID(cls, "delete_c_object", "Z");
+  env_->SetBooleanField(stale, owns, JNI_FALSE);  // C++ code owns the buffer, and frees it
+  ::operator delete(const_cast<void *>(AddressOf(QEVDJgetHandle(env_, stale))));  // the address stays the key
+  for (int i = 0; i < 64; ++i) {
+    jobject w = Wrapper("PCHAR");
+    const Outcome o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
+    if (!o.reached) {  // the allocator gave another address: no stale entry, no second lookup
+      EXPECT_NE(Cell(w), cell);
+      J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+      continue;
+    }
+    ExpectFailedCleanly(o, kNoField, 0, kNativeFrame);
+    EXPECT_EQ(Cell(w), nullptr) << "the new wrapper got no cell";
+    EXPECT_EQ(o.allocations, 1);
+    EXPECT_EQ(o.frees, 1) << "the fresh cell went back";
+    EXPECT_TRUE(Entered(cell, stale)) << "the stale entry stays";
+    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);  // owns nothing: removes its entry, frees nothing
+    EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
+    return;
+  }
+  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
+  GTEST_SKIP() << "the allocator did not hand the freed address out again here";
 }
 
 }  // namespace

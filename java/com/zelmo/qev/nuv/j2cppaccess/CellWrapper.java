@@ -21,8 +21,11 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * against concurrent calls.
  */
 public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
-    /** Set once, under this object's lock, when the release has completed. */
-    private volatile boolean released;
+    /**
+     * Set once, under this object's lock, when the release has completed. Read without the lock only
+     * by the thread that uses the wrapper (the thread rule above); the releases read it under the lock.
+     */
+    private boolean released;
 
     /**
      * A proxy for existing C storage; the library sets {@code handle}.
