@@ -13,6 +13,7 @@ namespace seam {
 [[gnu::weak]] void CountAllocation() noexcept {}
 [[gnu::weak]] void CountFree() noexcept {}
 [[gnu::weak]] bool FailLock() noexcept { return false; }
+[[gnu::weak]] bool BypassIdCaches() noexcept { return false; }
 }  // namespace seam
 
 void *AllocCell(std::size_t bytes) noexcept {

@@ -8,6 +8,7 @@
 #include "jni_guards.h"
 #if J2CA_FAST_BUILD
 #include "id_cache.h"
+#include "seam.h"
 #endif
 
 namespace j2ca::frame {
@@ -39,6 +40,10 @@ J2CA_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
 // found for it per exact class. Each lookup site has its own (a function-local static), so that a
 // site's cache holds the few classes that site meets.
 struct FieldSpec {
+  constexpr FieldSpec(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
+  FieldSpec(const FieldSpec &) = delete;
+  FieldSpec &operator=(const FieldSpec &) = delete;
+
   const char *name;
   const char *sig;
 #if J2CA_FAST_BUILD
@@ -51,6 +56,7 @@ struct FieldSpec {
 // nothing is pending.
 inline jfieldID FieldIn(JNIEnv *env, jclass cls, const FieldSpec &spec) noexcept {
 #if J2CA_FAST_BUILD
+  if (seam::BypassIdCaches()) return env->GetFieldID(cls, spec.name, spec.sig);
   if (void *cached = spec.ids.Find(env, cls)) return static_cast<jfieldID>(cached);
   jfieldID id = env->GetFieldID(cls, spec.name, spec.sig);
   if (id != nullptr) spec.ids.Remember(env, cls, id);
@@ -62,6 +68,10 @@ inline jfieldID FieldIn(JNIEnv *env, jclass cls, const FieldSpec &spec) noexcept
 
 // A method reached by name and signature, with the fast build's IDs per exact class, as FieldSpec.
 struct MethodSpec {
+  constexpr MethodSpec(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
+  MethodSpec(const MethodSpec &) = delete;
+  MethodSpec &operator=(const MethodSpec &) = delete;
+
   const char *name;
   const char *sig;
 #if J2CA_FAST_BUILD
@@ -74,6 +84,7 @@ struct MethodSpec {
 // lookup in a class initialises it.
 inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSpec &spec) noexcept {
 #if J2CA_FAST_BUILD
+  if (seam::BypassIdCaches()) return env->GetMethodID(cls, spec.name, spec.sig);
   if (void *cached = spec.ids.Find(env, cls)) return static_cast<jmethodID>(cached);
   jmethodID id = env->GetMethodID(cls, spec.name, spec.sig);
   if (id != nullptr) spec.ids.Remember(env, cls, id);

@@ -14,6 +14,9 @@ void CountAllocation() noexcept;
 void CountFree() noexcept;
 // True when the next attempt to take the registry lock is to fail.
 bool FailLock() noexcept;
+// True while the fast build's ID caches are to be passed by (every lookup asks the virtual machine),
+// so that a test can count and fail the lookups themselves.
+bool BypassIdCaches() noexcept;
 
 }  // namespace j2ca::frame::seam
 
@@ -24,6 +27,7 @@ void QEVDJTestFailNextAllocations(int count) noexcept;
 long long QEVDJTestAllocationCount() noexcept;
 long long QEVDJTestFreeCount() noexcept;
 void QEVDJTestFailNextLocks(int count) noexcept;
+void QEVDJTestBypassIdCaches(int on) noexcept;
 }
 
 #endif  // J2CA_FRAME_SEAM_H_

@@ -549,9 +549,13 @@ JniTable::JniTable(JNIEnv *env) : env_(env), saved_(env->functions), state_(new 
   t.CallStaticObjectMethodA = &Shims::CallStaticObjectMethodA;
   State::current = state_;
   env_->functions = &state_->shims;
+  // The fast build would answer repeated lookups from its caches: the table counts and fails the
+  // lookups themselves.
+  QEVDJTestBypassIdCaches(1);
 }
 
 JniTable::~JniTable() {
+  QEVDJTestBypassIdCaches(0);
   env_->functions = saved_;
   State::current = nullptr;
   delete state_;

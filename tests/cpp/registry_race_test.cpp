@@ -84,7 +84,9 @@ std::thread ReleaseBehindGate(jobject target, ReleaseFn release) {
     Gate::real = table.IsSameObject;
     table.IsSameObject = &Gate::Shim;
     env->functions = &table;
+    QEVDJTestBypassIdCaches(1);  // the fast build's ID caches compare classes with IsSameObject too
     release(env, target);
+    QEVDJTestBypassIdCaches(0);
     env->functions = saved;
     env->ExceptionClear();
   });
