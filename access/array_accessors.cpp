@@ -56,7 +56,11 @@ bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const frame::FieldSpec
     *value = J{};
     return true;
   }
-  jfieldID field = frame::FindField(env, element.get(), value_field);
+  // Nothing is pending here (the accessor checked on entry and stops at the first failure), so the
+  // element's class is asked directly; its reference is deleted, as one per element would pile up.
+  frame::LocalRef<jclass> cls(env, env->GetObjectClass(element.get()));
+  if (!cls.ok()) return false;
+  jfieldID field = frame::FieldIn(env, cls.get(), value_field);
   if (field == nullptr) return false;
   *value = frame::FieldCalls<J>::Read(env, element.get(), field);
   return true;

@@ -61,7 +61,8 @@ std::recursive_mutex &Lock() noexcept {
 // Published with release order once fully built; readers that find it without the lock see it whole.
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
-std::atomic<std::uint64_t> g_next_id{1};
+// Numbers the entries; written under the lock only.
+std::uint64_t g_last_id = 0;
 
 // Takes the lock, or reports failure (the platform's wait failed) without holding anything.
 inline bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
@@ -94,7 +95,7 @@ Table::node_type Stage(std::uintptr_t key, jobject reference, std::size_t capaci
   try {
     Table staging;
     staging.emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                    std::forward_as_tuple(reference, capacity, g_next_id.fetch_add(1, std::memory_order_relaxed)));
+                    std::forward_as_tuple(reference, capacity, 0));
     return staging.extract(staging.begin());
   } catch (...) {
     return {};
@@ -133,6 +134,7 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   {
     std::unique_lock<std::recursive_mutex> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
+    node.mapped().id = ++g_last_id;
     result = table->insert(std::move(node));
   }
   // A refused node (duplicate key: the first entry stays) is freed here, after the lock.
@@ -159,6 +161,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
       AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }
+    node.mapped().id = ++g_last_id;
     table->insert(std::move(node));
   }
   if (!replaced.empty()) *stale = replaced.mapped().reference;
