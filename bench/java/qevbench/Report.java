@@ -589,7 +589,8 @@ public final class Report {
             if (cells.length < 3 || cells[0].trim().equals("build") || cells[0].trim().startsWith("---")) {
                 continue;
             }
-            causes.put(cells[0].trim() + "\t" + cells[1].trim(), cells[2].trim());
+            // A cause is one cell of the report's table: a stray "|" would split it.
+            causes.put(cells[0].trim() + "\t" + cells[1].trim(), cells[2].trim().replace("|", "/"));
         }
         return causes;
     }
