@@ -15,7 +15,8 @@ import java.util.Map;
  * make ({@link BareNatives}): numeric getters and setters, the byte and wide string wrappers, the
  * character wrappers, and creation plus release. Every figure is the median of several timed runs
  * of a {@link System#nanoTime()} loop after a warm-up, the library's runs alternating with the bare
- * runs ({@link Timing}); the empty native call measured here is the floor that the report divides by.
+ * runs ({@link Timing}); the empty native call, timed alone first and then beside every row, is the
+ * floor that the report divides by.
  * The same program times the default and the fast build of the library: each process loads the one
  * that its class and library paths name.
  *
@@ -27,6 +28,9 @@ import java.util.Map;
  */
 public final class JavaBench {
     private static final String PKG = "com.zelmo.qev.nuv.j2cppaccess.";
+
+    /** The empty JNI native call, timed alone first and then beside every row. */
+    private static final Timing.Floor FLOOR = new Timing.Floor();
 
     /** Per wrapper class, the lookups that failed, as the reason its "n/a" rows give. */
     private static final Map<String, String> MISSING = new HashMap<>();
@@ -86,20 +90,9 @@ public final class JavaBench {
     // ---- the rows ----
 
     private void floor() {
-        Object any = new Object();
-        double[] pair = Timing.measure(n -> {
-            for (int i = 0; i < n; i++) {
-                BareNatives.empty(any);
-            }
-            return n;
-        }, n -> {
-            for (int i = 0; i < n; i++) {
-                BareNatives.empty(any);
-            }
-            return n;
-        });
-        double ns = (pair[0] + pair[1]) / 2;
-        out.row("floor", "empty JNI native call", "", ns, ns, "runs " + (int) pair[2] + "/" + (int) pair[3]);
+        double[] floor = FLOOR.measure();
+        out.row("floor", "empty JNI native call", "", floor[0], floor[0], Double.NaN,
+                "runs " + (int) floor[1] + "/" + (int) floor[2]);
     }
 
     private void numeric() {
@@ -416,8 +409,9 @@ public final class JavaBench {
             return;
         }
         try {
-            double[] pair = Timing.measure(library, bare);
-            out.row(family, operation, parameter, pair[0], pair[1], "runs " + (int) pair[2] + "/" + (int) pair[3]);
+            double[] m = Timing.measureBeside(FLOOR, library, bare);
+            out.row(family, operation, parameter, m[0], m[1], m[2],
+                    "runs " + (int) m[3] + "/" + (int) m[4] + ", floor " + (int) m[5]);
         } catch (Throwable t) {
             missing(family, operation, parameter, t.toString());
         }

@@ -3,11 +3,14 @@ package qevbench;
 /**
  * The rows of a peer program (another way for Java to reach C memory, timed beside the library):
  * its own floor, the empty JNI native of libqevbench_bare timed in the same process, and one row per
- * operation, which the report divides by that floor. A peer row's family names the operation it
+ * operation, timed beside that floor, which the report divides by it. A peer row's family names the operation it
  * stands beside (for example {@code int read} beside {@code PINT.intValue}); {@link Report} pairs them.
  */
 final class PeerRows {
     private final ResultFile out;
+    private final Timing.Floor floor = new Timing.Floor();
+    /** Why the floor could not be timed; null when it was. */
+    private String noFloor;
 
     /**
      * @param out the process's result file; its section is the peer's name
@@ -16,24 +19,17 @@ final class PeerRows {
         this.out = out;
     }
 
-    /** Times the empty JNI native call, as {@link JavaBench} does, and writes the floor row. */
+    /** Times the empty JNI native call alone, as {@link JavaBench} does, and writes the floor row. */
     void floor() {
-        Object any = new Object();
-        Timing.Loop empty = n -> {
-            for (int i = 0; i < n; i++) {
-                BareNatives.empty(any);
-            }
-            return n;
-        };
         try {
-            BareNatives.empty(any);
+            BareNatives.empty(this);
         } catch (Throwable t) {
             out.missing("floor", "empty JNI native call", "", t.toString());
+            noFloor = t.toString();
             return;
         }
-        double[] pair = Timing.measure(empty, empty);
-        double ns = (pair[0] + pair[1]) / 2;
-        out.row("floor", "empty JNI native call", "", ns, ns, "runs " + (int) pair[2] + "/" + (int) pair[3]);
+        double[] f = floor.measure();
+        out.row("floor", "empty JNI native call", "", f[0], f[0], Double.NaN, "runs " + (int) f[1] + "/" + (int) f[2]);
     }
 
     /**
@@ -52,8 +48,13 @@ final class PeerRows {
             return;
         }
         try {
-            double[] one = Timing.measure(loop);
-            out.row(what, operation, parameter, one[0], Double.NaN, "runs " + (int) one[1]);
+            if (noFloor != null) {
+                double[] one = Timing.measure(loop);
+                out.row(what, operation, parameter, one[0], Double.NaN, Double.NaN, "runs " + (int) one[1]);
+            } else {
+                double[] m = Timing.measureBeside(floor, loop);
+                out.row(what, operation, parameter, m[0], Double.NaN, m[1], "runs " + (int) m[2] + ", floor " + (int) m[3]);
+            }
         } catch (Throwable t) {
             out.missing(what, operation, parameter, t.toString());
         }

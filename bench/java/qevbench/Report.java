@@ -94,10 +94,12 @@ public final class Report {
         final Map<Integer, String> variant = new HashMap<>();
         /** Per source: the empty JNI native call timed in that process, when it has one. */
         final Map<Integer, Double> floor = new HashMap<>();
+        /** Per row of a source ({@link #floorKey}): the empty JNI native call timed beside that row. */
+        final Map<String, Double> rowFloor = new HashMap<>();
         /** Per peer, in the order first seen: its {@code #key value} lines. */
         final Map<String, Map<String, String>> peers = new LinkedHashMap<>();
 
-        List<Row> add(int source, String variant, List<Row> rows, Path path) {
+        List<Row> add(int source, String variant, List<Row> rows) {
             this.variant.put(source, variant);
             for (Row r : rows) {
                 if (r.family().equals("floor") && r.measured()) {
@@ -115,14 +117,17 @@ public final class Report {
             Map<String, String> about = describe(path);
             String name = about.getOrDefault("peer", rows.isEmpty() ? path.getFileName().toString() : rows.get(0).section());
             peers.computeIfAbsent(name, k -> new LinkedHashMap<>()).putAll(about);
-            add(source, name, rows, path);
-            Double processFloor = floor.get(source);
+            add(source, name, rows);
             List<Row> result = new ArrayList<>();
             for (Row r : rows) {
-                double f = processFloor == null ? Double.NaN : processFloor;
-                String note = processFloor == null && r.measured() ? "n/a: no floor measured in this process" : r.note();
-                result.add(new Row(name, r.family(), r.operation(), r.parameter(), r.library(), f, r.library() / f, note,
-                        r.processes(), source));
+                double f = floorOf(r);
+                String note = Double.isNaN(f) && r.measured() ? "n/a: no floor measured in this process" : r.note();
+                Row peer = new Row(name, r.family(), r.operation(), r.parameter(), r.library(), f, r.library() / f, note,
+                        r.processes(), source);
+                if (rowFloor.containsKey(floorKey(r))) {
+                    rowFloor.put(floorKey(peer), rowFloor.get(floorKey(r)));
+                }
+                result.add(peer);
             }
             return result;
         }
@@ -135,10 +140,15 @@ public final class Report {
         }
 
         /**
-         * The floor a row's ratios use: its own process's, or for a process without one (the C++
-         * programs) the median floor of the Java processes of the same build.
+         * The floor a row's ratios use: the one timed beside the row, else its process's, or for a
+         * process without one (the C++ programs) the median floor of the Java processes of the same
+         * build.
          */
         double floorOf(Row r) {
+            Double beside = rowFloor.get(floorKey(r));
+            if (beside != null) {
+                return beside;
+            }
             Double own = floor.get(r.source());
             return own != null ? own : floorOf(variant.getOrDefault(r.source(), DEFAULT));
         }
@@ -190,10 +200,10 @@ public final class Report {
                 usage();
             }
             Path path = Paths.get(args[i]);
-            List<Row> rows = read(path, i);
+            List<Row> rows = read(path, i, runs.rowFloor);
             switch (mode) {
-                case DEFAULT -> defaultAll.addAll(runs.add(i, DEFAULT, rows, path));
-                case FAST -> fastAll.addAll(runs.add(i, FAST, rows, path));
+                case DEFAULT -> defaultAll.addAll(runs.add(i, DEFAULT, rows));
+                case FAST -> fastAll.addAll(runs.add(i, FAST, rows));
                 default -> peerAll.addAll(runs.addPeer(i, rows, path));
             }
         }
@@ -267,7 +277,11 @@ public final class Report {
         return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 
-    private static List<Row> read(Path path, int source) throws IOException {
+    /**
+     * The rows of a result file. A row of a Java process may carry, after its note, the empty JNI
+     * native call timed beside it: it goes to {@code rowFloors}, keyed by {@link #floorKey}.
+     */
+    private static List<Row> read(Path path, int source, Map<String, Double> rowFloors) throws IOException {
         List<Row> rows = new ArrayList<>();
         for (String line : Files.readAllLines(path, StandardCharsets.UTF_8)) {
             if (line.isBlank() || line.startsWith("#")) {
@@ -281,7 +295,11 @@ public final class Report {
             double library = measured ? Double.parseDouble(f[4]) : Double.NaN;
             // A peer's rows have no bare figure.
             double bare = measured && !f[5].isEmpty() ? Double.parseDouble(f[5]) : Double.NaN;
-            rows.add(new Row(f[0], f[1], f[2], f[3], library, bare, library / bare, f[6], 1, source));
+            Row row = new Row(f[0], f[1], f[2], f[3], library, bare, library / bare, f[6], 1, source);
+            rows.add(row);
+            if (measured && f.length > 7 && !f[7].isEmpty()) {
+                rowFloors.put(floorKey(row), Double.parseDouble(f[7]));
+            }
         }
         return rows;
     }
@@ -298,9 +316,9 @@ public final class Report {
         } catch (IOException e) {
             // Not Linux, or not readable: the processor stays unnamed.
         }
-        StringBuilder floors = new StringBuilder("**" + ns(runs.floorOf(DEFAULT)) + " ns** (default build's processes)");
+        StringBuilder floors = new StringBuilder("**" + ns(runs.floorOf(DEFAULT)) + " ns** (default build)");
         if (!Double.isNaN(runs.floorOf(FAST))) {
-            floors.append(", **").append(ns(runs.floorOf(FAST))).append(" ns** (fast build's)");
+            floors.append(", **").append(ns(runs.floorOf(FAST))).append(" ns** (fast build)");
         }
         StringBuilder peerVersions = new StringBuilder();
         for (Map.Entry<String, Map<String, String>> e : runs.peers.entrySet()) {
@@ -326,8 +344,9 @@ public final class Report {
                 + "library ÷ bare is the median over the processes. *Bare* is the JNI "
                 + "call sequence that the default build must make, written out in bench-only code (`bench/native/`) "
                 + "with nothing else; the fast build is compared with the same sequence. Ratios are to the empty JNI "
-                + "native call measured in the same process (for the C++ programs, the median over the same build's "
-                + "Java processes); the median floors were " + floors + ". Array rows are per element."
+                + "native call timed in the same process, its runs taking turns with the row's (for the C++ programs, "
+                + "the median floor of the same build's Java processes); the empty native timed alone at the start of "
+                + "each process took a median " + floors + ". Array rows are per element."
                 + (peerVersions.length() == 0 ? "" : " Peers: " + peerVersions + ".") + "\n\n";
     }
 
@@ -352,6 +371,11 @@ public final class Report {
             default:
                 return section;
         }
+    }
+
+    /** A row of one process: its source and its key. */
+    private static String floorKey(Row r) {
+        return r.source() + "\t" + key(r);
     }
 
     private static String key(Row r) {
@@ -681,8 +705,8 @@ public final class Report {
      * each column makes.
      */
     private static String peers(List<Row> rows, List<Row> fast, List<Row> peers, Runs runs) {
-        StringBuilder s = new StringBuilder("Each figure is a multiple of the empty JNI native call timed in the same "
-                + "process (its time in brackets); the library's figures are those of the main table.\n\n");
+        StringBuilder s = new StringBuilder("Each figure is a multiple of the empty JNI native call timed beside it in the "
+                + "same process (its time in brackets); the library's figures are those of the main table.\n\n");
         s.append("| operation | size | library, default build | library, fast build | bare JNI sequence");
         for (String peer : runs.peers.keySet()) {
             s.append(" | ").append(runs.label(peer));

@@ -9,9 +9,10 @@ import java.util.Locale;
 
 /**
  * The tab-separated result file of one Java-side benchmark process, which {@link Report} reads: one
- * line per row ({@code section, family, operation, parameter, ns, bare ns, note}; the bare figure is
- * empty for a peer, which has no bare counterpart), and {@code #key value} lines that describe the
- * process. Every row is echoed to standard error as it is measured.
+ * line per row ({@code section, family, operation, parameter, ns, bare ns, note, floor ns}; the bare
+ * figure is empty for a peer, which has no bare counterpart, and the floor is the empty JNI native
+ * call timed beside the row), and {@code #key value} lines that describe the process. Every row is
+ * echoed to standard error as it is measured.
  */
 final class ResultFile implements AutoCloseable {
     private final PrintWriter out;
@@ -37,17 +38,24 @@ final class ResultFile implements AutoCloseable {
      * One measured row.
      *
      * @param bare the bare counterpart's ns, or NaN when the row has none
+     * @param floor the empty JNI native call's ns timed beside the row, or NaN when it was not
      */
-    void row(String family, String operation, String parameter, double ns, double bare, String note) {
-        String bareText = Double.isNaN(bare) ? "" : String.format(Locale.ROOT, "%.3f", bare);
-        out.printf(Locale.ROOT, "%s\t%s\t%s\t%s\t%.3f\t%s\t%s%n", section, family, operation, parameter, ns, bareText, note);
+    void row(String family, String operation, String parameter, double ns, double bare, double floor, String note) {
+        out.printf(Locale.ROOT, "%s\t%s\t%s\t%s\t%.3f\t%s\t%s\t%s%n", section, family, operation, parameter, ns,
+                figure(bare), note, figure(floor));
         out.flush();
+        String floorText = Double.isNaN(floor) ? "" : String.format(Locale.ROOT, "  %7.2f× floor", ns / floor);
         if (Double.isNaN(bare)) {
-            System.err.printf(Locale.ROOT, "  %-20s %-42s %-20s %10.1f ns  (%s)%n", family, operation, parameter, ns, note);
+            System.err.printf(Locale.ROOT, "  %-20s %-42s %-20s %10.1f ns%s  (%s)%n", family, operation, parameter, ns,
+                    floorText, note);
         } else {
-            System.err.printf(Locale.ROOT, "  %-20s %-42s %-20s %10.1f ns  bare %10.1f ns  %+6.1f%%  (%s)%n", family, operation,
-                    parameter, ns, bare, (ns / bare - 1) * 100, note);
+            System.err.printf(Locale.ROOT, "  %-20s %-42s %-20s %10.1f ns  bare %10.1f ns  %+6.1f%%%s  (%s)%n", family,
+                    operation, parameter, ns, bare, (ns / bare - 1) * 100, floorText, note);
         }
+    }
+
+    private static String figure(double ns) {
+        return Double.isNaN(ns) ? "" : String.format(Locale.ROOT, "%.3f", ns);
     }
 
     /** A row that could not be measured, and why. */

@@ -58,11 +58,81 @@ final class Timing {
      */
     static double[] measure(Loop... loops) {
         try {
+            int[] iterations = new int[loops.length];
+            for (int i = 0; i < loops.length; i++) {
+                iterations[i] = calibrate(loops[i]);
+            }
+            return measure(loops, iterations);
+        } catch (Throwable t) {
+            throw new IllegalStateException(t);
+        }
+    }
+
+    /**
+     * As {@link #measure(Loop...)}, with the floor's runs taking turns with the loops' runs, so that a
+     * loop's ratio to the floor is taken over the same stretch of time; a load that comes and goes
+     * while a process runs then touches both alike.
+     *
+     * @return the medians of the loops in order and the floor's last, then the numbers of
+     *     undisturbed runs behind them in the same order
+     */
+    static double[] measureBeside(Floor floor, Loop... loops) {
+        try {
+            Loop[] all = Arrays.copyOf(loops, loops.length + 1);
+            all[loops.length] = floor.loop;
+            int[] iterations = new int[all.length];
+            for (int i = 0; i < loops.length; i++) {
+                iterations[i] = calibrate(loops[i]);
+            }
+            iterations[loops.length] = floor.iterations();
+            return measure(all, iterations);
+        } catch (Throwable t) {
+            throw new IllegalStateException(t);
+        }
+    }
+
+    /**
+     * The empty JNI native call of libqevbench_bare: the floor that every figure is divided by. It is
+     * calibrated once; later rows time it beside their own loops ({@link #measureBeside}).
+     */
+    static final class Floor {
+        private final Object any = new Object();
+        final Loop loop = n -> {
+            for (int i = 0; i < n; i++) {
+                BareNatives.empty(any);
+            }
+            return n;
+        };
+        private int iterations;
+
+        int iterations() throws Throwable {
+            if (iterations == 0) {
+                iterations = calibrate(loop);
+            }
+            return iterations;
+        }
+
+        /**
+         * Times the floor alone, as two loops taking turns.
+         *
+         * @return the floor's median ns, then the numbers of undisturbed runs of the two loops
+         */
+        double[] measure() {
+            try {
+                int n = iterations();
+                double[] pair = Timing.measure(new Loop[] {loop, loop}, new int[] {n, n});
+                return new double[] {(pair[0] + pair[1]) / 2, pair[2], pair[3]};
+            } catch (Throwable t) {
+                throw new IllegalStateException(t);
+            }
+        }
+    }
+
+    private static double[] measure(Loop[] loops, int[] iterations) {
+        try {
             int n = loops.length;
-            int[] iterations = new int[n];
             Samples[] samples = new Samples[n];
             for (int i = 0; i < n; i++) {
-                iterations[i] = calibrate(loops[i]);
                 samples[i] = new Samples();
             }
             for (int attempt = 0; attempt < MAX_ATTEMPTS && !allDone(samples); attempt++) {
