@@ -17,7 +17,8 @@ import java.util.Map;
  * of a {@link System#nanoTime()} loop after a warm-up, the library's runs alternating with the bare
  * runs ({@link Timing}); the empty native call, timed alone first and then beside every row, is the
  * floor that the report divides by.
- * The same program times the default and the fast build of the library: each process loads the one
+ *
+ * <p>The same program times the default and the fast build of the library: each process loads the one
  * that its class and library paths name.
  *
  * <p>The string and character wrapper classes are reached through method handles looked up by name,

@@ -13,7 +13,7 @@ import java.util.List;
  * runs of the loops timed together alternate, so that drift of the machine touches them alike.
  */
 final class Timing {
-    static final int RUNS = 11;
+    private static final int RUNS = 11;
     private static final int MAX_ATTEMPTS = 41;
     private static final long RUN_NS = 3_000_000L;
     private static final long WARM_NS = 200_000_000L;
