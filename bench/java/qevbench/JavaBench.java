@@ -4,19 +4,10 @@ import com.zelmo.qev.nuv.j2cppaccess.CellWrapper;
 import com.zelmo.qev.nuv.j2cppaccess.PDOUBLE;
 import com.zelmo.qev.nuv.j2cppaccess.PINT;
 import java.io.IOException;
-import java.io.PrintWriter;
-import java.lang.management.ManagementFactory;
-import java.lang.management.ThreadMXBean;
 import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Paths;
-import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.HashMap;
-import java.util.List;
 import java.util.Map;
 
 /**
@@ -24,7 +15,11 @@ import java.util.Map;
  * make ({@link BareNatives}): numeric getters and setters, the byte and wide string wrappers, the
  * character wrappers, and creation plus release. Every figure is the median of several timed runs
  * of a {@link System#nanoTime()} loop after a warm-up, the library's runs alternating with the bare
- * runs; the empty native call measured here is the floor that the report divides by.
+ * runs ({@link Timing}); the empty native call, timed alone first and then beside every row, is the
+ * floor that the report divides by.
+ *
+ * <p>The same program times the default and the fast build of the library: each process loads the one
+ * that its class and library paths name.
  *
  * <p>The string and character wrapper classes are reached through method handles looked up by name,
  * so a class or native that does not exist yet gives an "n/a" row instead of a failed build or run.
@@ -33,17 +28,10 @@ import java.util.Map;
  * <p>Usage: {@code JavaBench <output.tsv> [family]}; with a family, only its rows and the floor run.
  */
 public final class JavaBench {
-    private static final int RUNS = 11;
-    private static final int MAX_ATTEMPTS = 41;
-    private static final long RUN_NS = 3_000_000L;
-    private static final long WARM_NS = 200_000_000L;
     private static final String PKG = "com.zelmo.qev.nuv.j2cppaccess.";
 
-    /** Runs {@code iterations} operations and returns a checksum, so that nothing is optimised away. */
-    @FunctionalInterface
-    private interface Loop {
-        long run(int iterations) throws Throwable;
-    }
+    /** The empty JNI native call, timed alone first and then beside every row. */
+    private static final Timing.Floor FLOOR = new Timing.Floor();
 
     /** Per wrapper class, the lookups that failed, as the reason its "n/a" rows give. */
     private static final Map<String, String> MISSING = new HashMap<>();
@@ -63,16 +51,12 @@ public final class JavaBench {
     private static final MethodHandle RWCHAR_GET = virtual("RWCHAR", "wcharValue", char.class);
     private static final MethodHandle RWCHAR_SET = virtual("RWCHAR", "setWcharValue", void.class, char.class);
 
-    private static final ThreadMXBean THREADS = ManagementFactory.getThreadMXBean();
-
-    private static long sink;
-
     /** When set, only the rows of this family (and the floor) run. */
     private static String only;
 
-    private final PrintWriter out;
+    private final ResultFile out;
 
-    private JavaBench(PrintWriter out) {
+    private JavaBench(ResultFile out) {
         this.out = out;
     }
 
@@ -88,7 +72,7 @@ public final class JavaBench {
             System.exit(2);
         }
         only = args.length == 2 ? args[1] : null;
-        try (PrintWriter out = new PrintWriter(Files.newBufferedWriter(Paths.get(args[0]), StandardCharsets.UTF_8))) {
+        try (ResultFile out = new ResultFile(args[0], "java")) {
             JavaBench bench = new JavaBench(out);
             bench.floor();
             bench.numeric();
@@ -99,7 +83,7 @@ public final class JavaBench {
             bench.characters();
             bench.createRelease();
         }
-        if (sink == 42) {
+        if (Timing.sink() == 42) {
             System.err.println("(checksum)");
         }
     }
@@ -107,21 +91,9 @@ public final class JavaBench {
     // ---- the rows ----
 
     private void floor() {
-        Object any = new Object();
-        double[] pair = measure(n -> {
-            for (int i = 0; i < n; i++) {
-                BareNatives.empty(any);
-            }
-            return n;
-        }, n -> {
-            for (int i = 0; i < n; i++) {
-                BareNatives.empty(any);
-            }
-            return n;
-        });
-        double ns = (pair[0] + pair[1]) / 2;
-        write("floor", "empty JNI native call", "", new double[] {ns, ns},
-                "runs " + (int) pair[2] + "/" + (int) pair[3]);
+        double[] floor = FLOOR.measure();
+        out.row("floor", "empty JNI native call", "", floor[0], floor[0], Double.NaN,
+                "runs " + (int) floor[1] + "/" + (int) floor[2]);
     }
 
     private void numeric() {
@@ -183,12 +155,15 @@ public final class JavaBench {
     private void strings(String family, String cls, MethodHandle create, MethodHandle sized, boolean haveAccessors) {
         boolean wide = cls.equals("PWCHAR");
         for (int length : new int[] {16, 1024}) {
-            String text = text(length);
+            String text = Timing.text(length);
             String parameter = length + " chars";
             if (create == null || sized == null || !haveAccessors) {
                 missing(family, cls + " create + close", parameter, MISSING.get(cls));
                 missing(family, cls + ".toString", parameter, MISSING.get(cls));
                 missing(family, cls + ".setString", parameter, MISSING.get(cls));
+                if (!wide) {
+                    missing(family, cls + " setString + toString", parameter, MISSING.get(cls));
+                }
                 continue;
             }
             CellWrapper reader;
@@ -200,6 +175,9 @@ public final class JavaBench {
                 missing(family, cls + " create + close", parameter, t.toString());
                 missing(family, cls + ".toString", parameter, t.toString());
                 missing(family, cls + ".setString", parameter, t.toString());
+                if (!wide) {
+                    missing(family, cls + " setString + toString", parameter, t.toString());
+                }
                 continue;
             }
             Object readObject = reader;
@@ -289,6 +267,22 @@ public final class JavaBench {
                         BareNatives.byteStringSet(writeObject, text);
                     }
                     return n;
+                });
+                // A string's round trip through the cell, as a caller passes text in and reads it back.
+                row(family, cls + " setString + toString", parameter, n -> {
+                    long s = 0;
+                    for (int i = 0; i < n; i++) {
+                        PCHAR_SET.invokeExact(writeObject, text);
+                        s += ((String) PCHAR_TO_STRING.invokeExact(writeObject)).length();
+                    }
+                    return s;
+                }, n -> {
+                    long s = 0;
+                    for (int i = 0; i < n; i++) {
+                        BareNatives.byteStringSet(writeObject, text);
+                        s += BareNatives.byteStringToString(writeObject).length();
+                    }
+                    return s;
                 });
             }
             reader.close();
@@ -404,20 +398,21 @@ public final class JavaBench {
     // ---- measurement ----
 
     /** One row: both loops once as a probe (a failure gives "n/a"), then the timed pair. */
-    private void row(String family, String operation, String parameter, Loop library, Loop bare) {
+    private void row(String family, String operation, String parameter, Timing.Loop library, Timing.Loop bare) {
         if (only != null && !family.equals(only)) {
             return;
         }
         try {
-            sink += library.run(1);
-            sink += bare.run(1);
+            Timing.consume(library.run(1));
+            Timing.consume(bare.run(1));
         } catch (Throwable t) {
             missing(family, operation, parameter, t.toString());
             return;
         }
         try {
-            double[] pair = measure(library, bare);
-            write(family, operation, parameter, pair, "runs " + (int) pair[2] + "/" + (int) pair[3]);
+            double[] m = Timing.measureBeside(FLOOR, library, bare);
+            out.row(family, operation, parameter, m[0], m[1], m[2],
+                    "runs " + (int) m[3] + "/" + (int) m[4] + ", floor " + (int) m[5]);
         } catch (Throwable t) {
             missing(family, operation, parameter, t.toString());
         }
@@ -427,112 +422,10 @@ public final class JavaBench {
         if (only != null && !family.equals(only)) {
             return;
         }
-        String reason = why.replace('\t', ' ').replace('\n', ' ');
-        out.printf("java\t%s\t%s\t%s\t\t\tn/a: %s%n", family, operation, parameter, reason);
-        out.flush();
-        System.err.printf("  %-20s %-42s %-20s n/a: %s%n", family, operation, parameter, reason);
-    }
-
-    private void write(String family, String operation, String parameter, double[] pair, String note) {
-        out.printf("java\t%s\t%s\t%s\t%.3f\t%.3f\t%s%n", family, operation, parameter, pair[0], pair[1], note);
-        out.flush();
-        System.err.printf("  %-20s %-42s %-20s %10.1f ns  bare %10.1f ns  %+6.1f%%  (%s)%n", family, operation,
-                parameter, pair[0], pair[1], (pair[0] / pair[1] - 1) * 100, note);
-    }
-
-    /**
-     * Median wall ns per iteration of the two loops over undisturbed runs, their runs alternating. A
-     * run is undisturbed when this thread was on a processor for nearly all of its wall time: not
-     * descheduled in favour of another process, not stopped for a garbage collection. A side with
-     * fewer than RUNS undisturbed runs after MAX_ATTEMPTS takes the median of what it has, and of all
-     * its runs when fewer than three were undisturbed. The third and fourth figures are the numbers
-     * of undisturbed runs.
-     */
-    private static double[] measure(Loop library, Loop bare) {
-        try {
-            int libraryIterations = calibrate(library);
-            int bareIterations = calibrate(bare);
-            Samples a = new Samples();
-            Samples b = new Samples();
-            for (int attempt = 0; attempt < MAX_ATTEMPTS && (a.clean.size() < RUNS || b.clean.size() < RUNS); attempt++) {
-                if (attempt % 2 == 0) {
-                    a.take(library, libraryIterations);
-                    b.take(bare, bareIterations);
-                } else {
-                    b.take(bare, bareIterations);
-                    a.take(library, libraryIterations);
-                }
-            }
-            return new double[] {a.median(), b.median(), a.clean.size(), b.clean.size()};
-        } catch (Throwable t) {
-            throw new IllegalStateException(t);
-        }
-    }
-
-    /** The timed runs of one side. */
-    private static final class Samples {
-        final List<Double> clean = new ArrayList<>();
-        final List<Double> all = new ArrayList<>();
-
-        void take(Loop loop, int iterations) throws Throwable {
-            if (clean.size() >= RUNS) {
-                return;
-            }
-            long cpuStart = THREADS.getCurrentThreadCpuTime();
-            long start = System.nanoTime();
-            sink += loop.run(iterations);
-            long wall = System.nanoTime() - start;
-            long cpu = THREADS.getCurrentThreadCpuTime() - cpuStart;
-            double perIteration = (double) wall / iterations;
-            all.add(perIteration);
-            if (cpu >= 0.9 * wall) {
-                clean.add(perIteration);
-            }
-        }
-
-        double median() {
-            List<Double> values = clean.size() >= 3 ? clean : all;
-            return JavaBench.median(values.stream().mapToDouble(Double::doubleValue).toArray());
-        }
-    }
-
-    private static double time(Loop loop, int iterations) throws Throwable {
-        long start = System.nanoTime();
-        sink += loop.run(iterations);
-        return (double) (System.nanoTime() - start) / iterations;
-    }
-
-    /** Warms the loop up for WARM_NS, then returns the iterations of one run of about RUN_NS. */
-    private static int calibrate(Loop loop) throws Throwable {
-        int iterations = 1;
-        long spent = 0;
-        double perIteration = 0;
-        while (spent < WARM_NS) {
-            perIteration = time(loop, iterations);
-            spent += (long) (perIteration * iterations);
-            if (perIteration * iterations < RUN_NS / 4.0 && iterations < (1 << 29)) {
-                iterations *= 2;
-            }
-        }
-        return (int) Math.max(1, Math.min(Integer.MAX_VALUE, RUN_NS / Math.max(perIteration, 1e-3)));
-    }
-
-    private static double median(double[] values) {
-        double[] sorted = values.clone();
-        Arrays.sort(sorted);
-        int n = sorted.length;
-        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        out.missing(family, operation, parameter, why);
     }
 
     // ---- lookups ----
-
-    private static String text(int length) {
-        StringBuilder s = new StringBuilder(length);
-        for (int i = 0; i < length; i++) {
-            s.append((char) ('a' + i % 26));
-        }
-        return s.toString();
-    }
 
     private static Class<?> wrapperClass(String name) throws ClassNotFoundException {
         return Class.forName(PKG + name);
