@@ -66,7 +66,9 @@ typedef jint QEVDJAddress;
  *
  * Every export that takes a JNI environment returns its neutral value (0, NULL, nothing stored) at
  * once, without any JNI call, when a Java exception is already pending: generated code may chain
- * several exports in one native frame and test for the exception once at the end.
+ * several exports in one native frame and test for the exception once at the end. (The library's
+ * Java_... entry points are the natives of its Java classes, for the virtual machine to call, which
+ * never happens with an exception pending; generated code calls the QEVDJ exports instead.)
  */
 
 QEVDJ_BEGIN_DECLS
