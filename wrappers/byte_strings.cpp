@@ -16,6 +16,8 @@ struct ByteText {
   static_assert(sizeof(C) == 1, "a byte string holds one-byte elements");
   using Unit = C;
   static constexpr char kUnitName[] = "bytes";
+  // The buffer holds a Java string's modified UTF-8 form byte for byte.
+  static constexpr bool kHoldsModifiedUtf8 = true;
 
   // The modified UTF-8 form goes in unchanged. It has no zero byte (U+0000 is C0 80), so the
   // string reads back whole.

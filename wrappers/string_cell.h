@@ -15,6 +15,7 @@
 
 #include "frame/jni_guards.h"
 #include "frame/names.h"
+#include "frame/seam.h"
 #include "frame/throw.h"
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
@@ -39,6 +40,7 @@ inline jbyteArray NewJavaBytes(JNIEnv *env, const jbyte *data, std::size_t lengt
 // it always ends with a zero unit. The Text policy provides:
 //   Unit                                       the buffer's element
 //   kUnitName                                  "bytes" or "16-bit units", for messages
+//   kHoldsModifiedUtf8                         whether FromUtf8 copies the modified UTF-8 form unchanged
 //   FromUtf8(buffer, limit, utf, length)       writes at most `limit` units made from modified UTF-8
 //   FromBytes(buffer, limit, bytes, count)     writes at most `limit` units made from a Java byte array
 //   ToJavaString(env, buffer), ToJavaBytes(env, buffer)   read a live buffer
@@ -105,6 +107,14 @@ struct StringCell {
     if (!frame::RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
+#if J2CA_FAST_BUILD
+    if constexpr (Text::kHoldsModifiedUtf8) {
+      if (!frame::seam::BypassIdCaches()) {
+        SetModifiedUtf8(env, buffer, text);
+        return;
+      }
+    }
+#endif
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;
     const std::size_t length = std::strlen(utf.get());
@@ -133,6 +143,18 @@ struct StringCell {
   }
 
  private:
+#if J2CA_FAST_BUILD
+  // The fast build's SetString for a buffer that holds the modified UTF-8 form as it is: the form is
+  // written straight into the buffer (GetStringUTFRegion), with no copy made and freed on the way. The
+  // buffer ends up as SetString leaves it in the default build.
+  static void SetModifiedUtf8(JNIEnv *env, Unit *buffer, jstring text) noexcept {
+    const auto length = static_cast<std::size_t>(env->GetStringUTFLength(text));
+    if (!Fits(env, buffer, length)) return;
+    env->GetStringUTFRegion(text, 0, env->GetStringLength(text), reinterpret_cast<char *>(buffer));
+    if (env->ExceptionCheck()) return;
+    buffer[length] = Unit{0};  // the virtual machine terminates the form too, but JNI does not say so
+  }
+#endif
 
   // Allocates and publishes a buffer of length + 1 zero units, then lets fill write the text. A size
   // that does not fit the address space raises OutOfMemoryError before anything is allocated.

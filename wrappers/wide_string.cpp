@@ -20,6 +20,8 @@ static_assert(std::is_same_v<jchar, std::uint16_t>, "a Java char is the 16-bit u
 struct WideText {
   using Unit = jchar;
   static constexpr char kUnitName[] = "16-bit units";
+  // The buffer holds 16-bit units converted from the modified UTF-8 form, not the form itself.
+  static constexpr bool kHoldsModifiedUtf8 = false;
 
   // Modified UTF-8 is decoded as if it were text in the locale's encoding: it agrees with the locale
   // for ASCII, and with a UTF-8 locale for every character of the basic plane except U+0000. Decoding
