@@ -67,7 +67,7 @@ finish_package() { # stage name arch
   chmod 644 "${doc}/changelog.Debian.gz"
   find "${stage}" -type d -exec chmod 755 {} +
   find "${stage}" -type f ! -path "${stage}/DEBIAN/*" -exec chmod 644 {} +
-  find "${stage}" -type f -name '*.so.*' -exec chmod 644 {} +
+  find "${stage}" -exec touch -h -d "@${SOURCE_DATE_EPOCH}" {} +
   (cd "${stage}" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | sort -z | xargs -0 -r md5sum) \
     >"${stage}/DEBIAN/md5sums"
   chmod 644 "${stage}"/DEBIAN/*
@@ -126,8 +126,16 @@ for arch in "${arches[@]}"; do
   jar_note=""
   if [[ -d "${stage}/java/usr/lib/${triplet}/qevtjs20" ]]; then
     # A 32-bit target's jar declares `handle` as int: it ships here, beside the library it matches.
-    cp -a "${stage}/java/usr/lib/${triplet}/qevtjs20" "${jni}/usr/lib/${triplet}/"
-    jar_note=$'\n .\n On this 32-bit architecture a C address is a Java int: the matching jar is\n /usr/lib/'"${triplet}"'/qevtjs20/qevtjs20.jar (the one in libqevtjs20-java is for\n 64-bit JVMs).'
+    # Only the class jar and its link: the sources and Javadoc are those of libqevtjs20-java but for
+    # the field type.
+    mkdir -p "${jni}/usr/lib/${triplet}/qevtjs20"
+    cp -a "${stage}/java/usr/lib/${triplet}/qevtjs20/qevtjs20-${version}.jar" \
+      "${stage}/java/usr/lib/${triplet}/qevtjs20/qevtjs20.jar" "${jni}/usr/lib/${triplet}/qevtjs20/"
+    jar_note="
+ .
+ On this 32-bit architecture a C address is a Java int, and the matching jar
+ is /usr/lib/${triplet}/qevtjs20/qevtjs20.jar; the jar in
+ libqevtjs20-java is for 64-bit JVMs."
   fi
   write_control libqevtjs20-jni.control "${jni}" -e "s|@ARCH@|${arch}|" -e "s|@DEPENDS@|${depends}|"
   # The extended description's note is several lines: put it in with the shell, not sed.
@@ -167,8 +175,12 @@ EOF
     for v in "${version}" debian; do
       mkdir -p "${repo}/${v}"
       sed "0,/<version>${version}<\/version>/s||<version>${v}</version>|" "${pom}" >"${repo}/${v}/${artifact}-${v}.pom"
-      ln -s "$(realpath -m --relative-to="${repo}/${v}" "${java}/usr/share/java/qevtjs20-${version}.jar")" \
-        "${repo}/${v}/${artifact}-${v}.jar"
+      # The class jar, and the sources and Javadoc jars under Maven's classifiers.
+      for kind in "" -sources -javadoc; do
+        if [[ -z "${kind}" ]]; then file="qevtjs20-${version}.jar"; else file="qevtjs20${kind}.jar"; fi
+        ln -s "$(realpath -m --relative-to="${repo}/${v}" "${java}/usr/share/java/${file}")" \
+          "${repo}/${v}/${artifact}-${v}${kind}.jar"
+      done
     done
     write_control libqevtjs20-java.control "${java}" -e "s|@DEPENDS@|libqevtjs20-jni (= ${deb_version})|" \
       -e "s|@MODULE@|${module}|" -e "s|@GROUP@|${group}|" -e "s|@ARTIFACT@|${artifact}|"
@@ -178,22 +190,31 @@ EOF
 done
 
 # lintian: no error, and no warning but those listed with their reasons in lintian-accepted.
+accepted_warning() { # a "W: package: tag [pointer]" line
+  local line=$1 tag pointer reason
+  while read -r tag pointer reason; do
+    [[ -z "${tag}" || "${tag}" == \#* ]] && continue
+    [[ "${line}" =~ ^W:\ [^:]+:\ ${tag}( |$) ]] || continue
+    [[ "${pointer}" == - || "${line}" == *"${pointer}"* ]] && return 0
+  done <packaging/debian/lintian-accepted
+  return 1
+}
 echo "=== lintian"
-accepted=$(grep -v '^#' packaging/debian/lintian-accepted | awk 'NF {print $1}' | paste -sd'|')
 status=0
 for deb in "${built[@]}"; do
-  report=$(lintian --no-tag-display-limit "${deb}" 2>&1 || true)
+  report=$(lintian --tag-display-limit 0 "${deb}" 2>&1 | grep -v '^running with root privileges' || true)
   [[ -n "${report}" ]] && echo "${report}"
   if grep -qE '^E: ' <<<"${report}"; then
     echo "package.sh: lintian reports errors for ${deb}"
     status=1
   fi
-  unexpected=$(grep -E '^W: ' <<<"${report}" | grep -vE ": (${accepted})( |$)" || true)
-  if [[ -n "${unexpected}" ]]; then
-    echo "package.sh: lintian warnings not in packaging/debian/lintian-accepted:"
-    echo "${unexpected}"
-    status=1
-  fi
+  while read -r line; do
+    [[ "${line}" == W:* ]] || continue
+    if ! accepted_warning "${line}"; then
+      echo "package.sh: not in packaging/debian/lintian-accepted: ${line}"
+      status=1
+    fi
+  done <<<"${report}"
 done
 ((status == 0)) && echo "=== packages in ${dist}/: ${built[*]##*/}"
 exit "${status}"

@@ -25,8 +25,8 @@ done
 
 # Building and checking the Debian packages (scripts/package.sh) and the package test: dpkg-dev
 # (dpkg-shlibdeps, dpkg-architecture, dpkg-buildflags), lintian, pkg-config, unzip for the jar's
-# manifest and maven for the offline Maven check.
-for p in dpkg-dev lintian pkg-config unzip maven; do
+# manifest.
+for p in dpkg-dev lintian pkg-config unzip; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 
