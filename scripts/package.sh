@@ -201,20 +201,19 @@ accepted_warning() { # a "W: package: tag [pointer]" line
 }
 echo "=== lintian"
 status=0
-for deb in "${built[@]}"; do
-  report=$(lintian --tag-display-limit 0 "${deb}" 2>&1 | grep -v '^running with root privileges' || true)
-  [[ -n "${report}" ]] && echo "${report}"
-  if grep -qE '^E: ' <<<"${report}"; then
-    echo "package.sh: lintian reports errors for ${deb}"
+# One run over every package: lintian's start-up is most of its time.
+report=$(lintian --tag-display-limit 0 "${built[@]}" 2>&1 | grep -v '^running with root privileges' || true)
+[[ -n "${report}" ]] && echo "${report}"
+if grep -qE '^E: ' <<<"${report}"; then
+  echo "package.sh: lintian reports errors"
+  status=1
+fi
+while read -r line; do
+  [[ "${line}" == W:* ]] || continue
+  if ! accepted_warning "${line}"; then
+    echo "package.sh: not in packaging/debian/lintian-accepted: ${line}"
     status=1
   fi
-  while read -r line; do
-    [[ "${line}" == W:* ]] || continue
-    if ! accepted_warning "${line}"; then
-      echo "package.sh: not in packaging/debian/lintian-accepted: ${line}"
-      status=1
-    fi
-  done <<<"${report}"
-done
+done <<<"${report}"
 ((status == 0)) && echo "=== packages in ${dist}/: ${built[*]##*/}"
 exit "${status}"

@@ -113,18 +113,22 @@ build_and_run() { # build-dir target cmake-args...
   cmake --build "${dir}" --target "${target}"
 }
 check example-find-package run_expect "${example_ok}" build_and_run "${work}/example" run_example -S examples
+# The glue is linked with pkg-config's flags alone, no run path. A program that sets
+# java.library.path for its glue replaces the JVM's default search, so it names the jni directory.
+consumer_args=(-S tests/package/consumer "-DQEV_EXAMPLE_SRC=${root}/examples" "-DQEV_LIBRARY_PATH=/usr/lib/${triplet}/jni")
 for first in wrappers glue; do
   check "pkg-config-${first}-first" run_expect "${example_ok}" build_and_run "${work}/pc" "run_${first}_first" \
-    -S tests/package/consumer -DQEV_ROUTE=pkg-config "-DQEV_EXAMPLE_SRC=${root}/examples"
+    -DQEV_ROUTE=pkg-config "${consumer_args[@]}"
 done
 check find-package-glue-first run_expect "${example_ok}" build_and_run "${work}/cm" run_glue_first \
-  -S tests/package/consumer -DQEV_ROUTE=find_package "-DQEV_EXAMPLE_SRC=${root}/examples"
+  -DQEV_ROUTE=find_package "${consumer_args[@]}"
 check pkg-config-system-flags run_expect "-I/usr/lib/jvm/" pkg-config --cflags --libs qevtjs20
 
-# An offline Maven build resolves the artifact from Debian's repository. With no plugins there, the
-# jar is named as a build extension, which Maven resolves (POM and jar) while it builds the model.
+# An offline Maven build resolves the artifact's POM from Debian's repository (a BOM import, which
+# Maven resolves while it reads the project, needs no plugin; the repository holds none), and the
+# jar beside the POM is the installed jar.
 maven_offline() {
-  local group artifact pom=/usr/share/maven-repo
+  local group artifact v=${version%-*} repo=/usr/share/maven-repo dir
   group=$(sed -n 's|.*<groupId>\(.*\)</groupId>.*|\1|p' build/package/amd64/qevtjs20.pom | head -n1)
   artifact=$(sed -n 's|.*<artifactId>\(.*\)</artifactId>.*|\1|p' build/package/amd64/qevtjs20.pom | head -n1)
   mkdir -p "${work}/maven"
@@ -132,13 +136,18 @@ maven_offline() {
 <project xmlns="http://maven.apache.org/POM/4.0.0">
   <modelVersion>4.0.0</modelVersion>
   <groupId>test</groupId><artifactId>consumer</artifactId><version>1</version><packaging>pom</packaging>
-  <build><extensions><extension>
-    <groupId>${group}</groupId><artifactId>${artifact}</artifactId><version>${version%-*}</version>
-  </extension></extensions></build>
+  <dependencyManagement><dependencies><dependency>
+    <groupId>${group}</groupId><artifactId>${artifact}</artifactId><version>${v}</version>
+    <type>pom</type><scope>import</scope>
+  </dependency></dependencies></dependencyManagement>
 </project>
 EOF
-  (cd "${work}/maven" && mvn -o -q -B "-Dmaven.repo.local=${pom}" validate) &&
-    echo "maven: ${group}:${artifact}:${version%-*} resolved offline from ${pom}"
+  (cd "${work}/maven" && mvn -o -q -B "-Dmaven.repo.local=${repo}" validate) || return 1
+  dir="${repo}/${group//.//}/${artifact}"
+  for kind in "${v}" debian; do
+    cmp "${dir}/${kind}/${artifact}-${kind}.jar" /usr/share/java/qevtjs20.jar || return 1
+  done
+  echo "maven: ${group}:${artifact}:${v} resolved offline from ${repo}; its jar is /usr/share/java/qevtjs20.jar"
 }
 if command -v mvn >/dev/null; then
   check maven-offline maven_offline
