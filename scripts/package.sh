@@ -48,10 +48,9 @@ mkdir -p "${dist}" "${work}"
 write_control() { # template stage sed-args...
   local template=$1 stage=$2
   shift 2
-  local size
-  size=$(du -sk --exclude=DEBIAN "${stage}" | cut -f1)
   mkdir -p "${stage}/DEBIAN"
-  sed -e "s|@VERSION@|${deb_version}|" -e "s|@MAINTAINER@|${maintainer}|" -e "s|@SIZE@|${size}|" "$@" \
+  # Installed-Size is filled in by finish_package, once every file is in place.
+  sed -e "s|@VERSION@|${deb_version}|" -e "s|@MAINTAINER@|${maintainer}|" "$@" \
     "packaging/debian/${template}" >"${stage}/DEBIAN/control"
 }
 
@@ -65,6 +64,7 @@ finish_package() { # stage name arch
     -e "s|@DATE@|$(date -R -u -d "@${SOURCE_DATE_EPOCH}")|" packaging/debian/changelog.in |
     gzip -9n >"${doc}/changelog.Debian.gz"
   chmod 644 "${doc}/changelog.Debian.gz"
+  sed -i "s|^Installed-Size: .*|Installed-Size: $(du -sk --exclude=DEBIAN "${stage}" | cut -f1)|" "${stage}/DEBIAN/control"
   find "${stage}" -type d -exec chmod 755 {} +
   find "${stage}" -type f ! -path "${stage}/DEBIAN/*" -exec chmod 644 {} +
   find "${stage}" -exec touch -h -d "@${SOURCE_DATE_EPOCH}" {} +
@@ -91,10 +91,10 @@ for arch in "${arches[@]}"; do
   export CFLAGS="$(DEB_HOST_ARCH=${arch} dpkg-buildflags --get CFLAGS 2>/dev/null) ${cppflags}"
   export CXXFLAGS="$(DEB_HOST_ARCH=${arch} dpkg-buildflags --get CXXFLAGS 2>/dev/null) ${cppflags}"
   export LDFLAGS="$(DEB_HOST_ARCH=${arch} dpkg-buildflags --get LDFLAGS 2>/dev/null)"
+  # The jar of a 32-bit target (address fields of type int) belongs to that architecture alone.
+  bits=$(dpkg-architecture -a"${arch}" -qDEB_HOST_ARCH_BITS 2>/dev/null)
   bits_args=()
-  case "${arch}" in
-    i386) bits_args=("-DQEV_INSTALL_JARDIR=lib/${triplet}/qevtjs20") ;;
-  esac
+  ((bits == 32)) && bits_args=("-DQEV_INSTALL_JARDIR=lib/${triplet}/qevtjs20")
   args=(-S . -B "${build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEV_BUILD_TESTS=OFF -DQEV_BUILD_BENCH=OFF
         -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_INSTALL_LIBDIR=lib/${triplet}" -DQEV_PC_RELOCATABLE=OFF
         "-DQEV_TARGET_JAVA_HOME=${jdk}" "${bits_args[@]}")
@@ -138,16 +138,8 @@ for arch in "${arches[@]}"; do
  libqevtjs20-java is for 64-bit JVMs."
   fi
   write_control libqevtjs20-jni.control "${jni}" -e "s|@ARCH@|${arch}|" -e "s|@DEPENDS@|${depends}|"
-  # The extended description's note is several lines: put it in with the shell, not sed.
-  note_file=$(mktemp)
-  printf '%s' "${jar_note}" >"${note_file}"
-  python3 - "${jni}/DEBIAN/control" "${note_file}" <<'EOF'
-import sys
-path, note = sys.argv[1], open(sys.argv[2]).read()
-text = open(path).read().replace("@JAR_NOTE@", note)
-open(path, "w").write(text)
-EOF
-  rm -f "${note_file}"
+  # The description is the control file's last field: the note continues it.
+  [[ -n "${jar_note}" ]] && printf '%s\n' "${jar_note#$'\n'}" >>"${jni}/DEBIAN/control"
   echo "libqevtjs20 ${major} libqevtjs20-jni (>= ${version})" >"${jni}/DEBIAN/shlibs"
   echo "activate-noawait ldconfig" >"${jni}/DEBIAN/triggers"
   finish_package "${jni}" libqevtjs20-jni "${arch}"
@@ -157,7 +149,7 @@ EOF
   dev="${stage}/dev"
   jdk_package=$(dpkg-query -S "${jdk}/include/jni.h" | cut -d: -f1 | head -n1)
   dev_depends="libqevtjs20-jni (= ${deb_version}), ${jdk_package}"
-  [[ "${arch}" != i386 ]] && dev_depends+=", libqevtjs20-java (= ${deb_version})"
+  ((bits == 64)) && dev_depends+=", libqevtjs20-java (= ${deb_version})"
   write_control libqevtjs20-dev.control "${dev}" -e "s|@ARCH@|${arch}|" -e "s|@DEPENDS@|${dev_depends}|"
   finish_package "${dev}" libqevtjs20-dev "${arch}"
 
