@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.25)
 #   - tests/package/consumer through pkg-config's flags, linked with pkg-config's libdir as run path
 #     (what a prefix outside the linker's search path needs), in both orders;
 #   - on the host target, the CMake package when the JDK it was built with is gone: it finds jni.h
-#     through the javac on the PATH.
+#     through the javac on the PATH; and an install from a configured but unbuilt tree fails before
+#     it copies anything.
 # Every run must end with every wrapper released and the glue's registry lookup returning the very
 # PINT that Java registered (one copy of the library in the process).
 # Arguments: BUILD, SRC, WORK, TARGET_JAVA_HOME, RUN_PREFIX, JVM_OPTIONS, TOOLCHAIN.
@@ -105,6 +106,20 @@ if(NOT TOOLCHAIN)
   endif()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the CMake package found no JNI headers without its build's JDK:\n${out}")
+  endif()
+endif()
+# An install from a tree that is configured but not built stops before it copies anything.
+if(NOT TOOLCHAIN)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S "${SRC}" -B "${WORK}/unbuilt" -DQEV_BUILD_TESTS=OFF
+      -DQEV_BUILD_BENCH=OFF "-DQEV_TARGET_JAVA_HOME=${TARGET_JAVA_HOME}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring an unbuilt tree failed:\n${out}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK}/unbuilt" --prefix "${WORK}/unbuilt-prefix"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0 OR EXISTS "${WORK}/unbuilt-prefix" OR NOT out MATCHES "nothing was installed")
+    message(FATAL_ERROR "installing an unbuilt tree did not stop before copying:\n${out}")
   endif()
 endif()
 message("consumer routes: find_package and pkg-config, both load orders, from a moved install")
