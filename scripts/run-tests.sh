@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test on the three targets (x86_64, i386, aarch64), in the fast build and under the sanitizer
-# and fuzzing presets, and prints how long each preset took.
+# and fuzzing presets, then the package test (step "package": tests/package/package_test.sh), and prints
+# how long each took.
 # Installs what is missing first (run as root on Debian). Usage: scripts/run-tests.sh [preset...]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
 
 presets=("$@")
-((${#presets[@]})) || presets=(x86_64 x86_64-fast i386 aarch64 asan asan-fast tsan fuzz)
+((${#presets[@]})) || presets=(x86_64 x86_64-fast i386 aarch64 asan asan-fast tsan fuzz package)
 
 logs=build/logs
 mkdir -p "${logs}"
@@ -19,6 +20,24 @@ timings=()
 run_start=${SECONDS}
 for preset in "${presets[@]}"; do
   preset_start=${SECONDS}
+  if [[ "${preset}" == package ]]; then
+    # Not a CMake preset: the package test builds the Debian packages, installs, uses and purges them.
+    echo "=== step package: build, install and use the Debian packages"
+    log="${logs}/test-package.log"
+    bash tests/package/package_test.sh 2>&1 | tee "${log}"
+    rc=${PIPESTATUS[0]}
+    summary=$(grep -E '^package test: [0-9]+ passed, [0-9]+ failed' "${log}" | tail -n 1)
+    if [[ ${summary} =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+      total_passed=$((total_passed + BASH_REMATCH[1]))
+      total_failed=$((total_failed + BASH_REMATCH[2]))
+    else
+      total_failed=$((total_failed + 1))
+    fi
+    ((rc == 0)) || failed_presets+=("${preset}")
+    timings+=("${preset} $((SECONDS - preset_start))s")
+    echo "=== step package: $((SECONDS - preset_start)) s"
+    continue
+  fi
   echo "=== preset ${preset}: configure and build"
   if ! cmake --preset "${preset}" >"${logs}/build-${preset}.log" 2>&1 || ! cmake --build --preset "${preset}" >>"${logs}/build-${preset}.log" 2>&1; then
     tail -n 60 "${logs}/build-${preset}.log"

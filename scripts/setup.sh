@@ -23,6 +23,13 @@ for p in build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-j
   have_pkg "$p" || need_pkgs+=("$p")
 done
 
+# Building and checking the Debian packages (scripts/package.sh) and the package test: dpkg-dev
+# (dpkg-shlibdeps, dpkg-architecture, dpkg-buildflags), lintian, pkg-config, unzip for the jar's
+# manifest.
+for p in dpkg-dev lintian pkg-config unzip; do
+  have_pkg "$p" || need_pkgs+=("$p")
+done
+
 if ((${#need_pkgs[@]})); then
   echo "setup: installing ${need_pkgs[*]}"
   export DEBIAN_FRONTEND=noninteractive
