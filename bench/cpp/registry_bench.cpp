@@ -3,7 +3,12 @@
 // two threads at once, beside the bare tree under one recursive lock (libqevbench_bare). The registry
 // stores references without using them, so made-up non-null values stand in for Java references.
 //
+// Contention rows, printed after the table rows (or alone with --contention): 1, 2, 4 and 8 threads at
+// once, each doing enter + lookup + remove of addresses of its own, for a fixed time; the total rate
+// over all threads and the worst single operation of any thread, library beside bare.
+//
 // Usage: qevbench_registry <output.tsv>
+//        qevbench_registry --contention
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -171,6 +176,112 @@ auto Body(Workers *workers, std::function<void(long, int)> operation) {
   };
 }
 
+// Addresses of one contention thread: a region of its own, clear of the tables' addresses.
+const void *Owned(int thread, std::size_t index) {
+  return reinterpret_cast<const void *>(std::uintptr_t{0x80000000} + (static_cast<std::uintptr_t>(thread) << 24) +
+                                        kStride * (index & 0xffff));
+}
+
+struct ContentionRun {
+  double mops;      // enter + lookup + remove calls of all threads, millions per second of wall time
+  double worst_us;  // the longest single call of any thread
+  long preemptions;  // involuntary context switches of the threads: each can make a call as long as a time slice
+};
+
+// threads threads at once, for about duration_ms, each running enter, lookup, remove of its own
+// addresses. Every call is timed by itself, so that a long wait for the lock shows as one call.
+ContentionRun Contend(const Registry &registry, int threads, double duration_ms) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<long> calls(threads, 0);
+  std::vector<Clock::duration> worst(threads, Clock::duration::zero());
+  std::vector<long> preempted(threads, 0);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      const long preemptions_before = ThreadPreemptions();
+      long n = 0;
+      Clock::duration longest = Clock::duration::zero();
+      Clock::time_point before = Clock::now();
+      for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+        const void *address = Owned(t, i);
+        registry.enter(FakeReference(i), address);
+        Clock::time_point after = Clock::now();
+        longest = std::max(longest, after - before);
+        before = after;
+        if (registry.find(address) != nullptr) ++n;
+        after = Clock::now();
+        longest = std::max(longest, after - before);
+        before = after;
+        registry.remove(address);
+        after = Clock::now();
+        longest = std::max(longest, after - before);
+        before = after;
+        n += 2;
+      }
+      calls[t] = n;
+      worst[t] = longest;
+      preempted[t] = ThreadPreemptions() - preemptions_before;
+    });
+  }
+  while (ready.load() != threads) std::this_thread::yield();
+  const Clock::time_point start = Clock::now();
+  go.store(true, std::memory_order_release);
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(duration_ms * 1000)));
+  stop.store(true);
+  for (auto &thread : pool) thread.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ContentionRun run{0, 0, 0};
+  for (int t = 0; t < threads; ++t) {
+    run.preemptions += preempted[t];
+    run.mops += static_cast<double>(calls[t]);
+    run.worst_us = std::max(run.worst_us, std::chrono::duration<double, std::micro>(worst[t]).count());
+  }
+  run.mops /= seconds * 1e6;
+  return run;
+}
+
+// Runs alternate between library and bare, so that drift of the machine touches both alike; a row
+// gives the median rate and the median worst call over the runs, the worst call of all runs, and the
+// median number of preemptions of the threads per run (a preempted thread's call lasts a time slice,
+// whatever the lock).
+void ContentionRows(const Registry &library, const Registry &bare) {
+  constexpr int kRuns = 5;
+  constexpr double kDurationMs = 200;
+  std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
+  std::printf("| threads | library M ops/s | bare M ops/s | library / 1 thread | bare / 1 thread | "
+              "library worst call us (median, max) | bare worst call us (median, max) | preemptions library, bare |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
+  double library_one = 0, bare_one = 0;
+  for (int threads : {1, 2, 4, 8}) {
+    std::vector<double> lib_rate, bare_rate, lib_worst, bare_worst, lib_preempted, bare_preempted;
+    for (int run = 0; run < kRuns; ++run) {
+      ContentionRun l = Contend(library, threads, kDurationMs);
+      ContentionRun b = Contend(bare, threads, kDurationMs);
+      lib_rate.push_back(l.mops);
+      lib_worst.push_back(l.worst_us);
+      bare_rate.push_back(b.mops);
+      bare_worst.push_back(b.worst_us);
+      lib_preempted.push_back(static_cast<double>(l.preemptions));
+      bare_preempted.push_back(static_cast<double>(b.preemptions));
+    }
+    const double lr = Median(lib_rate), br = Median(bare_rate);
+    if (threads == 1) {
+      library_one = lr;
+      bare_one = br;
+    }
+    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %.0f, %.0f | %.0f, %.0f | %.0f, %.0f |\n", threads, lr, br,
+                lr / library_one, br / bare_one, Median(lib_worst), *std::max_element(lib_worst.begin(), lib_worst.end()),
+                Median(bare_worst), *std::max_element(bare_worst.begin(), bare_worst.end()), Median(lib_preempted),
+                Median(bare_preempted));
+    std::fflush(stdout);
+  }
+}
+
 std::string SizeName(std::size_t size) {
   return size == 1000 ? "1e3" : size == 100000 ? "1e5" : size == 1000000 ? "1e6" : std::to_string(size);
 }
@@ -181,16 +292,29 @@ std::string SizeName(std::size_t size) {
 int main(int argc, char **argv) {
   using namespace qevbench;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output.tsv>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <output.tsv> | --contention\n", argv[0]);
     return 2;
+  }
+  const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
+  const Registry bare{BareRegistryEnter, BareRegistryFind, BareRegistryRemove};
+  const std::string contention_only = "--contention";
+  auto contention = [&] {
+    const Workload workload(1000);
+    workload.Fill(library);
+    workload.Fill(bare);
+    ContentionRows(library, bare);
+    workload.Empty(library);
+    workload.Empty(bare);
+  };
+  if (argv[1] == contention_only) {
+    contention();
+    return 0;
   }
   ResultFile out(argv[1]);
   if (!out.ok()) {
     std::perror(argv[1]);
     return 1;
   }
-  const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
-  const Registry bare{BareRegistryEnter, BareRegistryFind, BareRegistryRemove};
   Settings settings;
   settings.warm_ns = 100e6;  // nothing to compile: the warm-up only brings the caches and the clock up
   Workers pair(2);
@@ -217,5 +341,6 @@ int main(int argc, char **argv) {
     workload.Empty(library);
     workload.Empty(bare);
   }
+  contention();
   return g_sink.load() == -1 ? 1 : 0;
 }

@@ -297,3 +297,61 @@ TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingARef
 }
 
 }  // namespace
+
+namespace {
+
+// The registry's lock by itself: mutual exclusion (a plain counter, which the thread sanitizer
+// watches too), re-entry by the holder, and waits long enough to sleep and to claim the next turn.
+TEST(RegistryLockTest, ExcludesAndReenters) {
+  static j2ca::registry::RegistryLock lock;
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 20000;
+  long counter = 0;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(lock.Acquire());
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        ASSERT_TRUE(lock.HeldByMe());
+        {
+          std::unique_lock<j2ca::registry::RegistryLock> again(lock);  // the holder enters again
+          ++counter;
+        }
+        ASSERT_TRUE(lock.HeldByMe());
+        // Now and then hold the lock long enough for the others to go to sleep on it, and for one of
+        // them to claim the next turn.
+        if (i % 5000 == 0 && t == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        inside.fetch_sub(1);
+        lock.Release();
+        EXPECT_FALSE(lock.HeldByMe());
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+}
+
+// A lock released for good with sleepers still on it wakes them: every waiter gets its turn.
+TEST(RegistryLockTest, WakesEveryWaiter) {
+  static j2ca::registry::RegistryLock lock;
+  ASSERT_TRUE(lock.Acquire());
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      std::lock_guard<j2ca::registry::RegistryLock> hold(lock);
+      done.fetch_add(1);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long enough for all of them to sleep
+  EXPECT_EQ(done.load(), 0);
+  lock.Release();
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(done.load(), 4);
+}
+
+}  // namespace
