@@ -12,7 +12,8 @@
 namespace j2ca::registry {
 namespace {
 
-// About a hundred of these cover a short tree walk by the holder; beyond that, sleeping is cheaper.
+// Looks at the word before sleeping, with a growing pause between looks (up to 64 pause
+// instructions): together they cover a short tree walk by the holder; beyond that, sleeping is cheaper.
 constexpr int kSpins = 100;
 // A waiter that has waited this long claims the next turn.
 constexpr std::int64_t kPatienceNs = 1000000;
@@ -65,8 +66,9 @@ bool RegistryLock::AcquireContended() noexcept {
       continue;
     }
     if (spins < kSpins && (word & kHandoff) == 0) {
+      // Back off between looks: each look pulls the word's line from the holder's processor.
+      for (int i = 1 << (spins < 6 ? spins : 6); i > 0; --i) CpuRelax();
       ++spins;
-      CpuRelax();
       continue;
     }
     const std::int64_t now = NowNs();
