@@ -182,50 +182,80 @@ const void *Owned(int thread, std::size_t index) {
                                         kStride * (index & 0xffff));
 }
 
+// A call longer than this is checked for a preemption of its thread (getrusage, too slow to run on
+// every call); a shorter one is taken as not preempted.
+constexpr auto kCheckAbove = std::chrono::microseconds(50);
+// The bound a single call is held to.
+constexpr auto kWorstGoal = std::chrono::milliseconds(2);
+
 struct ContentionRun {
-  double mops;      // enter + lookup + remove calls of all threads, millions per second of wall time
-  double worst_us;  // the longest single call of any thread
-  long preemptions;  // involuntary context switches of the threads: each can make a call as long as a time slice
+  double mops = 0;           // enter + lookup + remove calls of all threads, millions per second of wall time
+  double worst_us = 0;       // the longest single call of any thread
+  double worst_clean_us = 0;  // the longest call during which its thread was not preempted
+  long over_goal = 0;        // calls longer than kWorstGoal
+  long over_goal_clean = 0;  // of which their thread was not preempted
+  long preemptions = 0;      // involuntary context switches of the threads
 };
 
-// threads threads at once, for about duration_ms, each running enter, lookup, remove of its own
-// addresses. Every call is timed by itself, so that a long wait for the lock shows as one call.
+// `threads` threads at once, for about duration_ms, each running enter, lookup, remove of its own
+// addresses. Every call is timed by itself, so that a long wait for the lock shows as one call. A call
+// longer than kCheckAbove is told apart by whether its thread was preempted: the involuntary context
+// switches of the thread (getrusage) are read after such a call and every 1024 calls, and a call
+// counts as preempted when the count rose since the last reading (so a short preemption shortly
+// before a long call also counts against it: the not-preempted figure errs towards leaving calls out,
+// the overall figure leaves none out).
 ContentionRun Contend(const Registry &registry, int threads, double duration_ms) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::atomic<bool> stop{false};
   std::vector<long> calls(threads, 0);
-  std::vector<Clock::duration> worst(threads, Clock::duration::zero());
-  std::vector<long> preempted(threads, 0);
+  std::vector<ContentionRun> each(threads);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       ready.fetch_add(1);
       while (!go.load(std::memory_order_acquire)) {
       }
+      ContentionRun &mine = each[t];
       const long preemptions_before = ThreadPreemptions();
+      long seen = preemptions_before;
+      Clock::duration longest{}, longest_clean{};
+      auto account = [&](Clock::duration call) {
+        longest = std::max(longest, call);
+        bool preempted = false;
+        if (call > kCheckAbove) {
+          const long now = ThreadPreemptions();
+          preempted = now != seen;
+          seen = now;
+        }
+        if (!preempted) longest_clean = std::max(longest_clean, call);
+        if (call > kWorstGoal) {
+          ++mine.over_goal;
+          if (!preempted) ++mine.over_goal_clean;
+        }
+      };
       long n = 0;
-      Clock::duration longest = Clock::duration::zero();
-      Clock::time_point before = Clock::now();
       for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
         const void *address = Owned(t, i);
+        Clock::time_point before = Clock::now();
         registry.enter(FakeReference(i), address);
         Clock::time_point after = Clock::now();
-        longest = std::max(longest, after - before);
-        before = after;
+        account(after - before);
+        before = Clock::now();
         if (registry.find(address) != nullptr) ++n;
         after = Clock::now();
-        longest = std::max(longest, after - before);
-        before = after;
+        account(after - before);
+        before = Clock::now();
         registry.remove(address);
         after = Clock::now();
-        longest = std::max(longest, after - before);
-        before = after;
+        account(after - before);
         n += 2;
+        if (i % 1024 == 0) seen = ThreadPreemptions();
       }
       calls[t] = n;
-      worst[t] = longest;
-      preempted[t] = ThreadPreemptions() - preemptions_before;
+      mine.worst_us = std::chrono::duration<double, std::micro>(longest).count();
+      mine.worst_clean_us = std::chrono::duration<double, std::micro>(longest_clean).count();
+      mine.preemptions = ThreadPreemptions() - preemptions_before;
     });
   }
   while (ready.load() != threads) std::this_thread::yield();
@@ -235,51 +265,85 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
   stop.store(true);
   for (auto &thread : pool) thread.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ContentionRun run{0, 0, 0};
+  ContentionRun run;
   for (int t = 0; t < threads; ++t) {
-    run.preemptions += preempted[t];
     run.mops += static_cast<double>(calls[t]);
-    run.worst_us = std::max(run.worst_us, std::chrono::duration<double, std::micro>(worst[t]).count());
+    run.worst_us = std::max(run.worst_us, each[t].worst_us);
+    run.worst_clean_us = std::max(run.worst_clean_us, each[t].worst_clean_us);
+    run.over_goal += each[t].over_goal;
+    run.over_goal_clean += each[t].over_goal_clean;
+    run.preemptions += each[t].preemptions;
   }
   run.mops /= seconds * 1e6;
   return run;
 }
 
-// Runs alternate between library and bare, so that drift of the machine touches both alike; a row
-// gives the median rate and the median worst call over the runs, the worst call of all runs, and the
-// median number of preemptions of the threads per run (a preempted thread's call lasts a time slice,
-// whatever the lock).
-void ContentionRows(const Registry &library, const Registry &bare) {
-  constexpr int kRuns = 5;
-  constexpr double kDurationMs = 200;
-  std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
-  std::printf("| threads | library M ops/s | bare M ops/s | library / 1 thread | bare / 1 thread | "
-              "library worst call us (median, max) | bare worst call us (median, max) | preemptions library, bare |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
-  double library_one = 0, bare_one = 0;
-  for (int threads : {1, 2, 4, 8}) {
-    std::vector<double> lib_rate, bare_rate, lib_worst, bare_worst, lib_preempted, bare_preempted;
-    for (int run = 0; run < kRuns; ++run) {
-      ContentionRun l = Contend(library, threads, kDurationMs);
-      ContentionRun b = Contend(bare, threads, kDurationMs);
-      lib_rate.push_back(l.mops);
-      lib_worst.push_back(l.worst_us);
-      bare_rate.push_back(b.mops);
-      bare_worst.push_back(b.worst_us);
-      lib_preempted.push_back(static_cast<double>(l.preemptions));
-      bare_preempted.push_back(static_cast<double>(b.preemptions));
+// A round runs every thread count once, library and bare alternating, so that drift of the machine
+// (other processes come and go) touches all counts and both sides alike; a ratio to one thread is
+// taken within each round, then the median over the rounds. A row gives the median rate over the
+// rounds, that median ratio, the worst call of all rounds (and the worst of the calls whose thread was
+// not preempted), the number of calls over 2 ms in all rounds, and the median number of preemptions
+// of the threads per run. Printed, and written as "contention" rows (rate in M ops/s, ratio, worst
+// calls in microseconds) for the report.
+void ContentionRows(const Registry &library, const Registry &bare, ResultFile *out) {
+  constexpr int kRounds = 7;
+  constexpr double kDurationMs = 150;
+  const std::vector<int> counts{1, 2, 4, 8};
+  std::vector<std::vector<ContentionRun>> l(counts.size()), b(counts.size());
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      l[c].push_back(Contend(library, counts[c], kDurationMs));
+      b[c].push_back(Contend(bare, counts[c], kDurationMs));
     }
-    const double lr = Median(lib_rate), br = Median(bare_rate);
-    if (threads == 1) {
-      library_one = lr;
-      bare_one = br;
-    }
-    std::printf("| %d | %.2f | %.2f | %.2f | %.2f | %.0f, %.0f | %.0f, %.0f | %.0f, %.0f |\n", threads, lr, br,
-                lr / library_one, br / bare_one, Median(lib_worst), *std::max_element(lib_worst.begin(), lib_worst.end()),
-                Median(bare_worst), *std::max_element(bare_worst.begin(), bare_worst.end()), Median(lib_preempted),
-                Median(bare_preempted));
-    std::fflush(stdout);
   }
+  auto median = [](const std::vector<ContentionRun> &runs, auto value) {
+    std::vector<double> v;
+    for (const auto &r : runs) v.push_back(static_cast<double>(value(r)));
+    return Median(v);
+  };
+  auto ratio = [](const std::vector<ContentionRun> &runs, const std::vector<ContentionRun> &one) {
+    std::vector<double> v;
+    for (std::size_t r = 0; r < runs.size(); ++r) v.push_back(runs[r].mops / one[r].mops);
+    return Median(v);
+  };
+  auto worst = [](const std::vector<ContentionRun> &runs, double ContentionRun::*field) {
+    double w = 0;
+    for (const auto &r : runs) w = std::max(w, r.*field);
+    return w;
+  };
+  auto total = [](const std::vector<ContentionRun> &runs, long ContentionRun::*field) {
+    long n = 0;
+    for (const auto &r : runs) n += r.*field;
+    return n;
+  };
+  std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
+  std::printf("%d rounds of %.0f ms per thread count and side.\n\n", kRounds, kDurationMs);
+  std::printf("| threads | M ops/s library, bare | ÷ 1 thread library, bare | worst call us library, bare | "
+              "worst not preempted us library, bare | calls > 2 ms (not preempted) library, bare | "
+              "preemptions per run library, bare |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    const double lr = median(l[c], [](const ContentionRun &r) { return r.mops; });
+    const double br = median(b[c], [](const ContentionRun &r) { return r.mops; });
+    const double lq = ratio(l[c], l[0]), bq = ratio(b[c], b[0]);
+    const double lw = worst(l[c], &ContentionRun::worst_us), bw = worst(b[c], &ContentionRun::worst_us);
+    const double lc = worst(l[c], &ContentionRun::worst_clean_us), bc = worst(b[c], &ContentionRun::worst_clean_us);
+    std::printf("| %d | %.2f, %.2f | %.2f, %.2f | %.0f, %.0f | %.0f, %.0f | %ld (%ld), %ld (%ld) | %.0f, %.0f |\n",
+                counts[c], lr, br, lq, bq, lw, bw, lc, bc, total(l[c], &ContentionRun::over_goal),
+                total(l[c], &ContentionRun::over_goal_clean), total(b[c], &ContentionRun::over_goal),
+                total(b[c], &ContentionRun::over_goal_clean),
+                median(l[c], [](const ContentionRun &r) { return r.preemptions; }),
+                median(b[c], [](const ContentionRun &r) { return r.preemptions; }));
+    if (out != nullptr) {
+      const std::string parameter = std::to_string(counts[c]) + (counts[c] == 1 ? " thread" : " threads");
+      const std::string note = "rounds " + std::to_string(kRounds);
+      out->AddValues("contention", "registry", "rate, M ops/s", parameter, lr, br, note);
+      out->AddValues("contention", "registry", "rate / 1 thread", parameter, lq, bq, note);
+      out->AddValues("contention", "registry", "worst call, us", parameter, lw, bw, note);
+      out->AddValues("contention", "registry", "worst call not preempted, us", parameter, lc, bc, note);
+    }
+  }
+  std::fflush(stdout);
 }
 
 std::string SizeName(std::size_t size) {
@@ -298,16 +362,16 @@ int main(int argc, char **argv) {
   const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
   const Registry bare{BareRegistryEnter, BareRegistryFind, BareRegistryRemove};
   const std::string contention_only = "--contention";
-  auto contention = [&] {
+  auto contention = [&](ResultFile *contention_out) {
     const Workload workload(1000);
     workload.Fill(library);
     workload.Fill(bare);
-    ContentionRows(library, bare);
+    ContentionRows(library, bare, contention_out);
     workload.Empty(library);
     workload.Empty(bare);
   };
   if (argv[1] == contention_only) {
-    contention();
+    contention(nullptr);
     return 0;
   }
   ResultFile out(argv[1]);
@@ -341,6 +405,6 @@ int main(int argc, char **argv) {
     workload.Empty(library);
     workload.Empty(bare);
   }
-  contention();
+  contention(&out);
   return g_sink.load() == -1 ? 1 : 0;
 }
