@@ -8,7 +8,10 @@
 // over all threads and the worst single operation of any thread, library beside bare.
 //
 // Usage: qevbench_registry <output.tsv>
-//        qevbench_registry --contention
+//        qevbench_registry --contention [<output.tsv>]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -182,28 +185,54 @@ const void *Owned(int thread, std::size_t index) {
                                         kStride * (index & 0xffff));
 }
 
-// A call longer than this is checked for a preemption of its thread (getrusage, too slow to run on
-// every call); a shorter one is taken as not preempted.
+// A call longer than this is checked for time its thread spent waiting for a processor (a read of
+// /proc/thread-self/schedstat, too slow to make on every call).
 constexpr auto kCheckAbove = std::chrono::microseconds(50);
 // The bound a single call is held to.
 constexpr auto kWorstGoal = std::chrono::milliseconds(2);
 
+// Nanoseconds the calling thread has spent runnable but waiting for a processor (the run-queue wait
+// of the scheduler's statistics: after a preemption, and after a wake-up until it ran); -1 when the
+// kernel does not keep them.
+class RunQueueWait {
+ public:
+  RunQueueWait() : fd_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~RunQueueWait() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RunQueueWait(const RunQueueWait &) = delete;
+  RunQueueWait &operator=(const RunQueueWait &) = delete;
+
+  long long Ns() const {
+    char text[128];
+    const ssize_t n = fd_ < 0 ? -1 : pread(fd_, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    unsigned long long on_cpu = 0, waiting = 0;
+    return std::sscanf(text, "%llu %llu", &on_cpu, &waiting) == 2 ? static_cast<long long>(waiting) : -1;
+  }
+
+ private:
+  int fd_;
+};
+
 struct ContentionRun {
-  double mops = 0;           // enter + lookup + remove calls of all threads, millions per second of wall time
-  double worst_us = 0;       // the longest single call of any thread
-  double worst_clean_us = 0;  // the longest call during which its thread was not preempted
-  long over_goal = 0;        // calls longer than kWorstGoal
-  long over_goal_clean = 0;  // of which their thread was not preempted
-  long preemptions = 0;      // involuntary context switches of the threads
+  double mops = 0;          // enter + lookup + remove calls of all threads, millions per second of wall time
+  double worst_us = 0;      // the longest single call of any thread
+  double worst_own_us = 0;  // the longest call less the time its thread waited for a processor during it
+  long over_goal = 0;       // calls longer than kWorstGoal
+  long over_goal_own = 0;   // calls longer than kWorstGoal without their wait for a processor
+  long preemptions = 0;     // involuntary context switches of the threads
 };
 
 // `threads` threads at once, for about duration_ms, each running enter, lookup, remove of its own
-// addresses. Every call is timed by itself, so that a long wait for the lock shows as one call. A call
-// longer than kCheckAbove is told apart by whether its thread was preempted: the involuntary context
-// switches of the thread (getrusage) are read after such a call and every 1024 calls, and a call
-// counts as preempted when the count rose since the last reading (so a short preemption shortly
-// before a long call also counts against it: the not-preempted figure errs towards leaving calls out,
-// the overall figure leaves none out).
+// addresses. Every call is timed by itself, back to back (the loop's own steps count towards the
+// following call), so that a long wait for the lock shows as one call. On a machine with fewer
+// processors than threads a call also lasts while its thread waits for a processor, whatever the
+// lock does: after a call longer than kCheckAbove, and every 1024 calls, the thread reads its
+// run-queue wait, and the growth since the last reading is taken off that call for the second worst
+// figure (a wait during the short calls since the last reading is taken off too, so that figure errs
+// low by at most kCheckAbove per such call; the first figure leaves nothing out).
 ContentionRun Contend(const Registry &registry, int threads, double duration_ms) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
@@ -213,48 +242,49 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
+      const RunQueueWait run_queue;
       ready.fetch_add(1);
       while (!go.load(std::memory_order_acquire)) {
       }
       ContentionRun &mine = each[t];
       const long preemptions_before = ThreadPreemptions();
-      long seen = preemptions_before;
-      Clock::duration longest{}, longest_clean{};
-      auto account = [&](Clock::duration call) {
+      long long waited = run_queue.Ns();
+      Clock::duration longest{}, longest_own{};
+      Clock::time_point before = Clock::now();
+      auto account = [&] {
+        const Clock::time_point after = Clock::now();
+        const Clock::duration call = after - before;
+        before = after;
         longest = std::max(longest, call);
-        bool preempted = false;
-        if (call > kCheckAbove) {
-          const long now = ThreadPreemptions();
-          preempted = now != seen;
-          seen = now;
+        Clock::duration own = call;
+        if (call > kCheckAbove && waited >= 0) {
+          const long long now = run_queue.Ns();
+          own = std::max(Clock::duration::zero(), call - std::chrono::nanoseconds(now - waited));
+          waited = now;
+          before = Clock::now();  // the reading is not part of any call
         }
-        if (!preempted) longest_clean = std::max(longest_clean, call);
-        if (call > kWorstGoal) {
-          ++mine.over_goal;
-          if (!preempted) ++mine.over_goal_clean;
-        }
+        longest_own = std::max(longest_own, own);
+        if (call > kWorstGoal) ++mine.over_goal;
+        if (own > kWorstGoal) ++mine.over_goal_own;
       };
       long n = 0;
       for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
         const void *address = Owned(t, i);
-        Clock::time_point before = Clock::now();
         registry.enter(FakeReference(i), address);
-        Clock::time_point after = Clock::now();
-        account(after - before);
-        before = Clock::now();
+        account();
         if (registry.find(address) != nullptr) ++n;
-        after = Clock::now();
-        account(after - before);
-        before = Clock::now();
+        account();
         registry.remove(address);
-        after = Clock::now();
-        account(after - before);
+        account();
         n += 2;
-        if (i % 1024 == 0) seen = ThreadPreemptions();
+        if (i % 1024 == 0 && waited >= 0) {
+          waited = run_queue.Ns();
+          before = Clock::now();
+        }
       }
       calls[t] = n;
       mine.worst_us = std::chrono::duration<double, std::micro>(longest).count();
-      mine.worst_clean_us = std::chrono::duration<double, std::micro>(longest_clean).count();
+      mine.worst_own_us = std::chrono::duration<double, std::micro>(longest_own).count();
       mine.preemptions = ThreadPreemptions() - preemptions_before;
     });
   }
@@ -269,9 +299,9 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
   for (int t = 0; t < threads; ++t) {
     run.mops += static_cast<double>(calls[t]);
     run.worst_us = std::max(run.worst_us, each[t].worst_us);
-    run.worst_clean_us = std::max(run.worst_clean_us, each[t].worst_clean_us);
+    run.worst_own_us = std::max(run.worst_own_us, each[t].worst_own_us);
     run.over_goal += each[t].over_goal;
-    run.over_goal_clean += each[t].over_goal_clean;
+    run.over_goal_own += each[t].over_goal_own;
     run.preemptions += each[t].preemptions;
   }
   run.mops /= seconds * 1e6;
@@ -281,9 +311,9 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
 // A round runs every thread count once, library and bare alternating, so that drift of the machine
 // (other processes come and go) touches all counts and both sides alike; a ratio to one thread is
 // taken within each round, then the median over the rounds. A row gives the median rate over the
-// rounds, that median ratio, the worst call of all rounds (and the worst of the calls whose thread was
-// not preempted), the number of calls over 2 ms in all rounds, and the median number of preemptions
-// of the threads per run. Printed, and written as "contention" rows (rate in M ops/s, ratio, worst
+// rounds, that median ratio, the worst call of all rounds (and the worst less its thread's wait for a
+// processor), the number of calls over 2 ms in all rounds (by either measure), and the median number
+// of preemptions of the threads per run. Printed, and written as "contention" rows (rate in M ops/s, ratio, worst
 // calls in microseconds) for the report.
 void ContentionRows(const Registry &library, const Registry &bare, ResultFile *out) {
   constexpr int kRounds = 7;
@@ -319,7 +349,7 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
   std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
   std::printf("%d rounds of %.0f ms per thread count and side.\n\n", kRounds, kDurationMs);
   std::printf("| threads | M ops/s library, bare | ÷ 1 thread library, bare | worst call us library, bare | "
-              "worst not preempted us library, bare | calls > 2 ms (not preempted) library, bare | "
+              "worst less run-queue wait us library, bare | calls > 2 ms (less run-queue wait) library, bare | "
               "preemptions per run library, bare |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   for (std::size_t c = 0; c < counts.size(); ++c) {
@@ -327,11 +357,11 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
     const double br = median(b[c], [](const ContentionRun &r) { return r.mops; });
     const double lq = ratio(l[c], l[0]), bq = ratio(b[c], b[0]);
     const double lw = worst(l[c], &ContentionRun::worst_us), bw = worst(b[c], &ContentionRun::worst_us);
-    const double lc = worst(l[c], &ContentionRun::worst_clean_us), bc = worst(b[c], &ContentionRun::worst_clean_us);
+    const double lc = worst(l[c], &ContentionRun::worst_own_us), bc = worst(b[c], &ContentionRun::worst_own_us);
     std::printf("| %d | %.2f, %.2f | %.2f, %.2f | %.0f, %.0f | %.0f, %.0f | %ld (%ld), %ld (%ld) | %.0f, %.0f |\n",
                 counts[c], lr, br, lq, bq, lw, bw, lc, bc, total(l[c], &ContentionRun::over_goal),
-                total(l[c], &ContentionRun::over_goal_clean), total(b[c], &ContentionRun::over_goal),
-                total(b[c], &ContentionRun::over_goal_clean),
+                total(l[c], &ContentionRun::over_goal_own), total(b[c], &ContentionRun::over_goal),
+                total(b[c], &ContentionRun::over_goal_own),
                 median(l[c], [](const ContentionRun &r) { return r.preemptions; }),
                 median(b[c], [](const ContentionRun &r) { return r.preemptions; }));
     if (out != nullptr) {
@@ -340,7 +370,7 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
       out->AddValues("contention", "registry", "rate, M ops/s", parameter, lr, br, note);
       out->AddValues("contention", "registry", "rate / 1 thread", parameter, lq, bq, note);
       out->AddValues("contention", "registry", "worst call, us", parameter, lw, bw, note);
-      out->AddValues("contention", "registry", "worst call not preempted, us", parameter, lc, bc, note);
+      out->AddValues("contention", "registry", "worst call less run-queue wait, us", parameter, lc, bc, note);
     }
   }
   std::fflush(stdout);
@@ -355,8 +385,8 @@ std::string SizeName(std::size_t size) {
 
 int main(int argc, char **argv) {
   using namespace qevbench;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output.tsv> | --contention\n", argv[0]);
+  if (argc != 2 && !(argc == 3 && std::string(argv[1]) == "--contention")) {
+    std::fprintf(stderr, "usage: %s <output.tsv> | --contention [<output.tsv>]\n", argv[0]);
     return 2;
   }
   const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
@@ -371,7 +401,16 @@ int main(int argc, char **argv) {
     workload.Empty(bare);
   };
   if (argv[1] == contention_only) {
-    contention(nullptr);
+    if (argc == 2) {
+      contention(nullptr);
+      return 0;
+    }
+    ResultFile contention_out(argv[2]);
+    if (!contention_out.ok()) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    contention(&contention_out);
     return 0;
   }
   ResultFile out(argv[1]);
