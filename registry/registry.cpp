@@ -51,7 +51,11 @@ constexpr std::size_t kCacheLine = 64;
 // link-time constant, so taking the lock loads nothing from memory first.
 struct alignas(kCacheLine) LockStorage {
   RegistryLock lock;
+  // The last entry id handed out, under the lock: it shares the lock's cache line, which the holder
+  // has to itself anyway, so numbering an entry moves no other line between processors.
+  std::uint64_t last_id;
 };
+static_assert(sizeof(LockStorage) == kCacheLine);
 static_assert(std::is_trivially_destructible_v<LockStorage>);
 LockStorage g_lock_storage;
 
@@ -60,7 +64,8 @@ RegistryLock &Lock() noexcept { return g_lock_storage.lock; }
 // Published with release order once fully built; readers that find it without the lock see it whole.
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
-std::atomic<std::uint64_t> g_next_id{1};
+// The id of a new entry; the caller holds the lock.
+inline std::uint64_t NextId() noexcept { return ++g_lock_storage.last_id; }
 
 // Takes the lock, or reports failure (the wait failed) without holding anything.
 inline bool TryLock(std::unique_lock<RegistryLock> &lock) noexcept {
@@ -90,7 +95,7 @@ Table::node_type Stage(std::uintptr_t key, jobject reference, std::size_t capaci
   try {
     Table staging;
     staging.emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                    std::forward_as_tuple(reference, capacity, g_next_id.fetch_add(1, std::memory_order_relaxed)));
+                    std::forward_as_tuple(reference, capacity, 0));  // numbered under the lock
     return staging.extract(staging.begin());
   } catch (...) {
     return {};
@@ -129,6 +134,7 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   {
     std::unique_lock<RegistryLock> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
+    node.mapped().id = NextId();
     result = table->insert(std::move(node));
   }
   // A refused node (duplicate key: the first entry stays) is freed here, after the lock.
@@ -153,6 +159,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
       AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }
+    node.mapped().id = NextId();
     table->insert(std::move(node));
   }
   if (!replaced.empty()) *stale = replaced.mapped().reference;
