@@ -24,6 +24,15 @@ constexpr std::int64_t kSpinNs = 10000;
 constexpr std::int64_t kPatienceNs = 500000;
 constexpr std::int64_t kRecheckNs = 250000;
 
+// The processors the calling thread may run on (at least 1), as its affinity mask counts them.
+std::uint32_t Processors() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 1 ? static_cast<std::uint32_t>(count) : 1;
+}
+
 inline void CpuRelax() noexcept {
 #if defined(__i386__) || defined(__x86_64__)
   __builtin_ia32_pause();
@@ -59,8 +68,10 @@ inline void FutexWakeOne(std::atomic<std::uint32_t> *word) noexcept {
 }  // namespace
 
 // Becomes the one spinner and watches the word until the lock is free (then takes it), or until the
-// holder seems to be off its processor, or the spin's time is up.
+// holder seems to be off its processor, or the spin's time is up. No thread spins while the threads
+// after the lock (holder, spinner, sleepers) outnumber the processors.
 RegistryLock::Spun RegistryLock::Spin() noexcept {
+  static const std::uint32_t processors = Processors();
   std::uint32_t word = word_.load(std::memory_order_relaxed);
   for (;;) {
     if ((word & kLocked) == 0) {
@@ -70,6 +81,9 @@ RegistryLock::Spun RegistryLock::Spin() noexcept {
       continue;
     }
     if ((word & kSpinning) != 0) return Spun::kOtherSpins;
+    // With sleepers there are more threads after the lock than the holder and a spinner: when they
+    // outnumber the processors, spinning takes a processor from a thread that could run.
+    if (word / kSleeper + 2 > processors) return Spun::kOtherSpins;
     if (word_.compare_exchange_weak(word, word | kSpinning, std::memory_order_relaxed)) break;
   }
   const std::int64_t start = NowNs();

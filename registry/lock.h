@@ -5,12 +5,13 @@
 // spinner takes the lock); kWaking (a sleeper has been woken and has not yet looked at the word: no
 // other is woken meanwhile); kHandoff (a waiter that has waited too long has claimed the next turn:
 // the release passes the lock to it directly, without freeing it); and the number of threads asleep on
-// it. A thread that finds the lock held spins only while no other does, and only while the lock keeps
-// changing hands or the hold is young: a hold that lasts longer than a tree walk means the holder is
-// off its processor (the machine may have more threads than processors), and spinning then only
-// keeps it off. Other waiters sleep in the kernel. A release wakes at most one sleeper, and none
-// while a woken one is still on its way or a spinner is there to take the lock, so a busy lock makes
-// no system call on most releases. Threads take the lock in no fixed order, which keeps it with the
+// it. A thread that finds the lock held spins only while no other does, while the threads after the
+// lock do not outnumber the processors, and only while the lock keeps changing hands or the hold is
+// young: a hold that lasts longer than a tree walk means the holder is off its processor (the
+// machine may have more threads than processors), and spinning then only keeps it off. Other
+// waiters sleep in the kernel. A release wakes at most one sleeper, and none while a woken one is
+// still on its way or a spinner is there to take the lock, so a busy lock makes no system call on
+// most releases. Threads take the lock in no fixed order, which keeps it with the
 // threads that are running; a thread that has waited half a millisecond takes the next turn.
 //
 // The lock owns no resource and needs no destructor: it lives in static storage for the whole
