@@ -1,5 +1,5 @@
 // The object registry: a balanced ordered tree from C address to entry, created on first use and
-// never destroyed, guarded by one process-private recursive mutex. The only code of the library that
+// never destroyed, guarded by one process-private recursive lock (lock.h). The only code of the library that
 // uses throwing library facilities; every entry point catches and reports failure by its result.
 #include "registry.h"
 
@@ -12,6 +12,7 @@
 #include <utility>
 #include <map>
 #include <new>
+#include <type_traits>
 
 #include "frame/handle.h"
 #include "frame/names.h"
@@ -44,42 +45,41 @@ using Table = std::map<std::uintptr_t, Entry>;
 // registry call would first pull the line from the thread that holds the lock.
 constexpr std::size_t kCacheLine = 64;
 
-// The lock lives for the whole process: it is built in static storage at load and never destroyed,
-// so a registry call that races with process exit never meets a destroyed mutex. Its address is a
+// The lock lives for the whole process: constant-initialized in static storage (usable before any
+// constructor of the library has run) and trivially destructible (nothing tears it down at exit), so
+// a registry call that races with process exit never meets a destroyed lock. Its address is a
 // link-time constant, so taking the lock loads nothing from memory first.
 struct alignas(kCacheLine) LockStorage {
-  unsigned char bytes[sizeof(std::recursive_mutex)];
+  RegistryLock lock;
+  // The last entry id handed out, under the lock: it shares the lock's cache line, which the holder
+  // has to itself anyway, so numbering an entry moves no other line between processors.
+  std::uint64_t last_id;
 };
-static_assert(alignof(std::recursive_mutex) <= kCacheLine);
+static_assert(sizeof(LockStorage) == kCacheLine);
+static_assert(std::is_trivially_destructible_v<LockStorage>);
 LockStorage g_lock_storage;
-[[maybe_unused]] const bool g_lock_built = (::new (g_lock_storage.bytes) std::recursive_mutex, true);
 
-std::recursive_mutex &Lock() noexcept {
-  return *std::launder(reinterpret_cast<std::recursive_mutex *>(g_lock_storage.bytes));
-}
+RegistryLock &Lock() noexcept { return g_lock_storage.lock; }
 
 // Published with release order once fully built; readers that find it without the lock see it whole.
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 
-// Numbers the entries; written under the lock only.
-std::uint64_t g_last_id = 0;
+// The id of a new entry; the caller holds the lock.
+inline std::uint64_t NextId() noexcept { return ++g_lock_storage.last_id; }
 
-// Takes the lock, or reports failure (the platform's wait failed) without holding anything.
-inline bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
+// Takes the lock, or reports failure (the wait failed) without holding anything.
+inline bool TryLock(std::unique_lock<RegistryLock> &lock) noexcept {
   if (frame::seam::FailLock()) return false;
-  try {
-    lock = std::unique_lock<std::recursive_mutex>(Lock());
-    return true;
-  } catch (...) {
-    return false;
-  }
+  if (!Lock().Acquire()) return false;
+  lock = std::unique_lock<RegistryLock>(Lock(), std::adopt_lock);
+  return true;
 }
 
 // The registry instance, created on first use; null only when it could not be created.
 Table *Instance() noexcept {
   Table *table = g_table.load(std::memory_order_acquire);
   if (table != nullptr) return table;
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return nullptr;
   table = g_table.load(std::memory_order_relaxed);
   if (table == nullptr) {
@@ -95,7 +95,7 @@ Table::node_type Stage(std::uintptr_t key, jobject reference, std::size_t capaci
   try {
     Table staging;
     staging.emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                    std::forward_as_tuple(reference, capacity, 0));
+                    std::forward_as_tuple(reference, capacity, 0));  // numbered under the lock
     return staging.extract(staging.begin());
   } catch (...) {
     return {};
@@ -132,9 +132,9 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   if (node.empty()) return EnterOutcome::kNoMemory;
   Table::insert_return_type result;
   {
-    std::unique_lock<std::recursive_mutex> lock;
+    std::unique_lock<RegistryLock> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
-    node.mapped().id = ++g_last_id;
+    node.mapped().id = NextId();
     result = table->insert(std::move(node));
   }
   // A refused node (duplicate key: the first entry stays) is freed here, after the lock.
@@ -150,7 +150,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
   if (node.empty()) return EnterOutcome::kNoMemory;
   Table::node_type replaced;  // freed after the lock is released
   {
-    std::unique_lock<std::recursive_mutex> lock;
+    std::unique_lock<RegistryLock> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
     auto it = table->find(key);
     if (it != table->end()) {
@@ -161,7 +161,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
       AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }
-    node.mapped().id = ++g_last_id;
+    node.mapped().id = NextId();
     table->insert(std::move(node));
   }
   if (!replaced.empty()) *stale = replaced.mapped().reference;
@@ -173,7 +173,7 @@ bool TryFind(std::uintptr_t key, jobject *reference) noexcept {
   // lock covers the tree walk and nothing else: the shorter the hold, the less threads queue for it.
   const Table *table = Instance();
   if (table == nullptr) return false;
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return false;
   const Entry *entry = Lookup(*table, key);
   *reference = entry != nullptr ? entry->reference : nullptr;
@@ -196,7 +196,7 @@ bool Remove(std::uintptr_t key) noexcept {
   Table *table = Instance();
   if (table == nullptr) return false;
   Table::node_type removed;  // freed after the lock is released
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return false;
   auto it = table->find(key);
   if (it == table->end()) return false;
@@ -210,7 +210,7 @@ bool Remove(std::uintptr_t key) noexcept {
 CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept {
   const Table *table = Instance();
   if (table == nullptr) return CapacityLookup::kLockFailed;
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return CapacityLookup::kLockFailed;
   const Entry *entry = Lookup(*table, key);
   if (entry == nullptr || entry->capacity == 0) return CapacityLookup::kUnknown;
@@ -221,7 +221,7 @@ CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept {
 ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept {
   Table *table = Instance();
   if (table == nullptr) return ReleaseLookup::kLockFailed;
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return ReleaseLookup::kLockFailed;
   auto it = table->find(key);
   if (it == table->end()) return ReleaseLookup::kNone;
@@ -238,7 +238,7 @@ void Unpin(const ReleasePin &pin) noexcept {
 RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept {
   Table *table = g_table.load(std::memory_order_acquire);  // BeginRelease found it
   Table::node_type removed;                                 // freed after the lock is released
-  std::unique_lock<std::recursive_mutex> lock;
+  std::unique_lock<RegistryLock> lock;
   if (!TryLock(lock)) return RemoveOutcome::kLockFailed;
   auto it = table->find(key);
   // Generated code may have removed the entry meanwhile, or a fresh cell replaced it.

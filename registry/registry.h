@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "lock.h"
+
 namespace j2ca::registry {
 
 enum class EnterOutcome {
@@ -93,7 +95,7 @@ class ScopedLock {
   bool ok() const noexcept { return lock_.owns_lock(); }
 
  private:
-  std::unique_lock<std::recursive_mutex> lock_;
+  std::unique_lock<RegistryLock> lock_;
 };
 
 // The message of the InternalError that every Java-facing caller raises when the lock cannot be taken.

@@ -3,7 +3,15 @@
 // two threads at once, beside the bare tree under one recursive lock (libqevbench_bare). The registry
 // stores references without using them, so made-up non-null values stand in for Java references.
 //
+// Contention rows, printed after the table rows (or alone with --contention): 1, 2, 4 and 8 threads at
+// once, each doing enter + lookup + remove of addresses of its own, for a fixed time; the total rate
+// over all threads and the worst single operation of any thread, library beside bare.
+//
 // Usage: qevbench_registry <output.tsv>
+//        qevbench_registry --contention [<output.tsv>]
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -171,6 +179,203 @@ auto Body(Workers *workers, std::function<void(long, int)> operation) {
   };
 }
 
+// Addresses of one contention thread: a region of its own, clear of the tables' addresses.
+const void *Owned(int thread, std::size_t index) {
+  return reinterpret_cast<const void *>(std::uintptr_t{0x80000000} + (static_cast<std::uintptr_t>(thread) << 24) +
+                                        kStride * (index & 0xffff));
+}
+
+// A call longer than this is checked for time its thread spent waiting for a processor (a read of
+// /proc/thread-self/schedstat, too slow to make on every call).
+constexpr auto kCheckAbove = std::chrono::microseconds(50);
+// The bound a single call is held to.
+constexpr auto kWorstGoal = std::chrono::milliseconds(2);
+
+// Nanoseconds the calling thread has spent runnable but waiting for a processor (the run-queue wait
+// of the scheduler's statistics: after a preemption, and after a wake-up until it ran); -1 when the
+// kernel does not keep them.
+class RunQueueWait {
+ public:
+  RunQueueWait() : fd_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~RunQueueWait() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RunQueueWait(const RunQueueWait &) = delete;
+  RunQueueWait &operator=(const RunQueueWait &) = delete;
+
+  long long Ns() const {
+    char text[128];
+    const ssize_t n = fd_ < 0 ? -1 : pread(fd_, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    unsigned long long on_cpu = 0, waiting = 0;
+    return std::sscanf(text, "%llu %llu", &on_cpu, &waiting) == 2 ? static_cast<long long>(waiting) : -1;
+  }
+
+ private:
+  int fd_;
+};
+
+struct ContentionRun {
+  double mops = 0;          // enter + lookup + remove calls of all threads, millions per second of wall time
+  double worst_us = 0;      // the longest single call of any thread
+  double worst_own_us = 0;  // the longest call less the time its thread waited for a processor during it
+  long over_goal = 0;       // calls longer than kWorstGoal
+  long over_goal_own = 0;   // calls longer than kWorstGoal without their wait for a processor
+  long preemptions = 0;     // involuntary context switches of the threads
+};
+
+// `threads` threads at once, for about duration_ms, each running enter, lookup, remove of its own
+// addresses. Every call is timed by itself, back to back (the loop's own steps count towards the
+// following call), so that a long wait for the lock shows as one call. On a machine with fewer
+// processors than threads a call also lasts while its thread waits for a processor, whatever the
+// lock does: after a call longer than kCheckAbove, and every 1024 calls, the thread reads its
+// run-queue wait, and the growth since the last reading is taken off that call for the second worst
+// figure (a wait during the short calls since the last reading is taken off too, so that figure errs
+// low by at most kCheckAbove per such call; the first figure leaves nothing out).
+ContentionRun Contend(const Registry &registry, int threads, double duration_ms) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::vector<long> calls(threads, 0);
+  std::vector<ContentionRun> each(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      const RunQueueWait run_queue;
+      ready.fetch_add(1);
+      while (!go.load(std::memory_order_acquire)) {
+      }
+      ContentionRun &mine = each[t];
+      const long preemptions_before = ThreadPreemptions();
+      long long waited = run_queue.Ns();
+      Clock::duration longest{}, longest_own{};
+      Clock::time_point before = Clock::now();
+      auto account = [&] {
+        const Clock::time_point after = Clock::now();
+        const Clock::duration call = after - before;
+        before = after;
+        longest = std::max(longest, call);
+        Clock::duration own = call;
+        if (call > kCheckAbove && waited >= 0) {
+          const long long now = run_queue.Ns();
+          own = std::max(Clock::duration::zero(), call - std::chrono::nanoseconds(now - waited));
+          waited = now;
+          before = Clock::now();  // the reading is not part of any call
+        }
+        longest_own = std::max(longest_own, own);
+        if (call > kWorstGoal) ++mine.over_goal;
+        if (own > kWorstGoal) ++mine.over_goal_own;
+      };
+      long n = 0;
+      for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+        const void *address = Owned(t, i);
+        registry.enter(FakeReference(i), address);
+        account();
+        if (registry.find(address) != nullptr) ++n;
+        account();
+        registry.remove(address);
+        account();
+        n += 2;
+        if (i % 1024 == 0 && waited >= 0) {
+          waited = run_queue.Ns();
+          before = Clock::now();
+        }
+      }
+      calls[t] = n;
+      mine.worst_us = std::chrono::duration<double, std::micro>(longest).count();
+      mine.worst_own_us = std::chrono::duration<double, std::micro>(longest_own).count();
+      mine.preemptions = ThreadPreemptions() - preemptions_before;
+    });
+  }
+  while (ready.load() != threads) std::this_thread::yield();
+  const Clock::time_point start = Clock::now();
+  go.store(true, std::memory_order_release);
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(duration_ms * 1000)));
+  stop.store(true);
+  for (auto &thread : pool) thread.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ContentionRun run;
+  for (int t = 0; t < threads; ++t) {
+    run.mops += static_cast<double>(calls[t]);
+    run.worst_us = std::max(run.worst_us, each[t].worst_us);
+    run.worst_own_us = std::max(run.worst_own_us, each[t].worst_own_us);
+    run.over_goal += each[t].over_goal;
+    run.over_goal_own += each[t].over_goal_own;
+    run.preemptions += each[t].preemptions;
+  }
+  run.mops /= seconds * 1e6;
+  return run;
+}
+
+// A round runs every thread count once, library and bare alternating, so that drift of the machine
+// (other processes come and go) touches all counts and both sides alike; a ratio to one thread is
+// taken within each round, then the median over the rounds. A row gives the median rate over the
+// rounds, that median ratio, the worst call of all rounds (and the worst less its thread's wait for a
+// processor), the number of calls over 2 ms in all rounds (by either measure), and the median number
+// of preemptions of the threads per run. Printed, and written as "contention" rows (rate in M ops/s, ratio, worst
+// calls in microseconds) for the report.
+void ContentionRows(const Registry &library, const Registry &bare, ResultFile *out) {
+  constexpr int kRounds = 7;
+  constexpr double kDurationMs = 150;
+  const std::vector<int> counts{1, 2, 4, 8};
+  std::vector<std::vector<ContentionRun>> l(counts.size()), b(counts.size());
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      l[c].push_back(Contend(library, counts[c], kDurationMs));
+      b[c].push_back(Contend(bare, counts[c], kDurationMs));
+    }
+  }
+  auto median = [](const std::vector<ContentionRun> &runs, auto value) {
+    std::vector<double> v;
+    for (const auto &r : runs) v.push_back(static_cast<double>(value(r)));
+    return Median(v);
+  };
+  auto ratio = [](const std::vector<ContentionRun> &runs, const std::vector<ContentionRun> &one) {
+    std::vector<double> v;
+    for (std::size_t r = 0; r < runs.size(); ++r) v.push_back(runs[r].mops / one[r].mops);
+    return Median(v);
+  };
+  auto worst = [](const std::vector<ContentionRun> &runs, double ContentionRun::*field) {
+    double w = 0;
+    for (const auto &r : runs) w = std::max(w, r.*field);
+    return w;
+  };
+  auto total = [](const std::vector<ContentionRun> &runs, long ContentionRun::*field) {
+    long n = 0;
+    for (const auto &r : runs) n += r.*field;
+    return n;
+  };
+  std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
+  std::printf("%d rounds of %.0f ms per thread count and side.\n\n", kRounds, kDurationMs);
+  std::printf("| threads | M ops/s library, bare | ÷ 1 thread library, bare | worst call us library, bare | "
+              "worst less run-queue wait us library, bare | calls > 2 ms (less run-queue wait) library, bare | "
+              "preemptions per run library, bare |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (std::size_t c = 0; c < counts.size(); ++c) {
+    const double lr = median(l[c], [](const ContentionRun &r) { return r.mops; });
+    const double br = median(b[c], [](const ContentionRun &r) { return r.mops; });
+    const double lq = ratio(l[c], l[0]), bq = ratio(b[c], b[0]);
+    const double lw = worst(l[c], &ContentionRun::worst_us), bw = worst(b[c], &ContentionRun::worst_us);
+    const double lc = worst(l[c], &ContentionRun::worst_own_us), bc = worst(b[c], &ContentionRun::worst_own_us);
+    std::printf("| %d | %.2f, %.2f | %.2f, %.2f | %.0f, %.0f | %.0f, %.0f | %ld (%ld), %ld (%ld) | %.0f, %.0f |\n",
+                counts[c], lr, br, lq, bq, lw, bw, lc, bc, total(l[c], &ContentionRun::over_goal),
+                total(l[c], &ContentionRun::over_goal_own), total(b[c], &ContentionRun::over_goal),
+                total(b[c], &ContentionRun::over_goal_own),
+                median(l[c], [](const ContentionRun &r) { return r.preemptions; }),
+                median(b[c], [](const ContentionRun &r) { return r.preemptions; }));
+    if (out != nullptr) {
+      const std::string parameter = std::to_string(counts[c]) + (counts[c] == 1 ? " thread" : " threads");
+      const std::string note = "rounds " + std::to_string(kRounds);
+      out->AddValues("contention", "registry", "rate, M ops/s", parameter, lr, br, note);
+      out->AddValues("contention", "registry", "rate / 1 thread", parameter, lq, bq, note);
+      out->AddValues("contention", "registry", "worst call, us", parameter, lw, bw, note);
+      out->AddValues("contention", "registry", "worst call less run-queue wait, us", parameter, lc, bc, note);
+    }
+  }
+  std::fflush(stdout);
+}
+
 std::string SizeName(std::size_t size) {
   return size == 1000 ? "1e3" : size == 100000 ? "1e5" : size == 1000000 ? "1e6" : std::to_string(size);
 }
@@ -180,17 +385,39 @@ std::string SizeName(std::size_t size) {
 
 int main(int argc, char **argv) {
   using namespace qevbench;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output.tsv>\n", argv[0]);
+  if (argc != 2 && !(argc == 3 && std::string(argv[1]) == "--contention")) {
+    std::fprintf(stderr, "usage: %s <output.tsv> | --contention [<output.tsv>]\n", argv[0]);
     return 2;
+  }
+  const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
+  const Registry bare{BareRegistryEnter, BareRegistryFind, BareRegistryRemove};
+  const std::string contention_only = "--contention";
+  auto contention = [&](ResultFile *contention_out) {
+    const Workload workload(1000);
+    workload.Fill(library);
+    workload.Fill(bare);
+    ContentionRows(library, bare, contention_out);
+    workload.Empty(library);
+    workload.Empty(bare);
+  };
+  if (argv[1] == contention_only) {
+    if (argc == 2) {
+      contention(nullptr);
+      return 0;
+    }
+    ResultFile contention_out(argv[2]);
+    if (!contention_out.ok()) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    contention(&contention_out);
+    return 0;
   }
   ResultFile out(argv[1]);
   if (!out.ok()) {
     std::perror(argv[1]);
     return 1;
   }
-  const Registry library{QEVDJEnterObjectPair, QEVDJGetJavaObject, QEVDJRemoveEntry};
-  const Registry bare{BareRegistryEnter, BareRegistryFind, BareRegistryRemove};
   Settings settings;
   settings.warm_ns = 100e6;  // nothing to compile: the warm-up only brings the caches and the clock up
   Workers pair(2);
@@ -217,5 +444,6 @@ int main(int argc, char **argv) {
     workload.Empty(library);
     workload.Empty(bare);
   }
+  contention(&out);
   return g_sink.load() == -1 ? 1 : 0;
 }

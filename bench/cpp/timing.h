@@ -177,6 +177,14 @@ class ResultFile {
                  (pair.library_ns / pair.bare_ns - 1) * 100, note.c_str());
   }
 
+  // A row of two figures that are not times (the contention rows: rates, worst calls).
+  void AddValues(const std::string &section, const std::string &family, const std::string &operation,
+                 const std::string &parameter, double library, double bare, const std::string &note) {
+    std::fprintf(file_, "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\n", section.c_str(), family.c_str(), operation.c_str(),
+                 parameter.c_str(), library, bare, note.c_str());
+    std::fflush(file_);
+  }
+
   void Missing(const std::string &section, const std::string &family, const std::string &operation,
                const std::string &parameter, const std::string &reason) {
     std::fprintf(file_, "%s\t%s\t%s\t%s\t\t\tn/a: %s\n", section.c_str(), family.c_str(), operation.c_str(),

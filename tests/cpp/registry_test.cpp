@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qevtjs20.h"
+#include "frame/seam.h"
 #include "registry/registry.h"
 
 namespace {
@@ -294,6 +295,135 @@ TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingARef
     if (j2ca::registry::Remove(kBase + k * 16)) ++left;  // would wait forever on a pin left behind
   }
   EXPECT_EQ(entered.load(), ended.load() + left) << "every reference ends exactly once";
+}
+
+}  // namespace
+
+namespace {
+
+using j2ca::registry::RegistryLock;
+
+// The registry's lock by itself: mutual exclusion (a plain counter, which the thread sanitizer
+// watches too), re-entry by the holder, and, with more threads than processors and a holder that
+// now and then keeps the lock for milliseconds, waits long enough to spin, sleep and claim the next
+// turn.
+TEST(RegistryLockTest, ExcludesAndReenters) {
+  static RegistryLock lock;
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  long counter = 0;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(lock.Acquire());
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        ASSERT_TRUE(lock.HeldByMe());
+        {
+          std::unique_lock<RegistryLock> again(lock);  // the holder enters again
+          ++counter;
+        }
+        ASSERT_TRUE(lock.HeldByMe());
+        if (i % 5000 == 0 && t == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        inside.fetch_sub(1);
+        lock.Release();
+        EXPECT_FALSE(lock.HeldByMe());
+      }
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+}
+
+// A lock released for good with sleepers still on it wakes them: every waiter gets its turn.
+TEST(RegistryLockTest, WakesEveryWaiter) {
+  static RegistryLock lock;
+  ASSERT_TRUE(lock.Acquire());
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      std::lock_guard<RegistryLock> hold(lock);
+      done.fetch_add(1);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long enough for all of them to sleep
+  EXPECT_EQ(done.load(), 0);
+  lock.Release();
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(done.load(), 4);
+}
+
+// A thread that releases the lock and takes it again at once would keep sleeping waiters out for as
+// long as it goes on, if the lock only went to whoever comes first: a waiter that has waited long
+// claims the next turn instead, and the release passes the lock to it. Here the holder keeps the lock
+// until a waiter has claimed the turn, then lets go and asks again at once; the claimant must go
+// first, and all get their turn.
+TEST(RegistryLockTest, LongWaiterGoesBeforeTheReleasingThreadAsksAgain) {
+  using namespace std::chrono;
+  static RegistryLock lock;
+  constexpr int kWaiters = 3;
+  std::atomic<int> order{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<int> inside{0};
+  ASSERT_TRUE(lock.Acquire());
+  std::vector<std::thread> waiters;
+  std::vector<int> went(kWaiters, -1);
+  for (int w = 0; w < kWaiters; ++w) {
+    waiters.emplace_back([&, w] {
+      ASSERT_TRUE(lock.Acquire());
+      if (inside.fetch_add(1) != 0) overlapped = true;
+      went[w] = order.fetch_add(1);
+      inside.fetch_sub(1);
+      lock.Release();
+    });
+  }
+  const auto deadline = steady_clock::now() + seconds(30);
+  while (!lock.TurnClaimed() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_TRUE(lock.TurnClaimed()) << "no waiter claimed the next turn in 30 s";
+  lock.Release();
+  ASSERT_TRUE(lock.Acquire());  // at once: the turn is the claimant's
+  if (inside.fetch_add(1) != 0) overlapped = true;
+  const int holder_went = order.fetch_add(1);
+  inside.fetch_sub(1);
+  lock.Release();
+  for (auto &thread : waiters) thread.join();
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_GT(holder_went, 0) << "the releasing thread took the lock again before the claimant";
+  for (int w = 0; w < kWaiters; ++w) EXPECT_GE(went[w], 0);
+}
+
+// A registry lock that cannot be taken (the testing seam makes the next attempt fail) reports it and
+// holds nothing, also on a thread that holds the lock already: its hold keeps its depth, so it still
+// excludes other threads until its own release, and then lets them in.
+TEST(RegistryLockTest, FailedAttemptByTheHolderKeepsItsHold) {
+  using namespace std::chrono;
+  std::optional<j2ca::registry::ScopedLock> outer;
+  outer.emplace();
+  ASSERT_TRUE(outer->ok());
+  {
+    QEVDJTestFailNextLocks(1);
+    j2ca::registry::ScopedLock failed;
+    EXPECT_FALSE(failed.ok());
+  }
+  {
+    j2ca::registry::ScopedLock inner;  // the next attempt succeeds again
+    EXPECT_TRUE(inner.ok());
+  }
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    QEVDJEnterObjectPair(Ref(2), Addr(0x7100));  // waits for the lock
+    entered = true;
+  });
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_FALSE(entered.load()) << "the failed attempt gave up the holder's lock";
+  outer.reset();
+  other.join();
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7100)), Ref(2));
+  QEVDJRemoveEntry(Addr(0x7100));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ public final class Report {
     private static final double MAX_ROW_OVERHEAD = 0.10;
     /** Most the registry may cost, as a multiple of the bare tree under the lock. */
     private static final double MAX_REGISTRY_RATIO = 1.20;
+    /** Least total rate of the registry under contention, as a multiple of its one-thread rate. */
+    private static final double MIN_CONTENTION_RATIO = 0.60;
+    /** Most a single registry call may take under contention, in microseconds. */
+    private static final double MAX_CONTENTION_CALL_US = 2000;
     /** Most the cost per element may grow from n = 1000 to n = 100000 and still count as flat. */
     private static final double MAX_ARRAY_GROWTH = 1.20;
 
@@ -207,6 +211,8 @@ public final class Report {
                 default -> peerAll.addAll(runs.addPeer(i, rows, path));
             }
         }
+        List<Row> contention = defaultAll.stream().filter(r -> r.section().equals("contention")).toList();
+        defaultAll.removeIf(r -> r.section().equals("contention"));
         List<Row> rows = merge(defaultAll);
         List<Row> fast = merge(fastAll);
         List<Row> peers = merge(peerAll);
@@ -214,8 +220,8 @@ public final class Report {
             throw new IllegalStateException("no floor row (empty JNI native call) in the results of the default build");
         }
         Map<String, String> causes = causes(Paths.get(args[2]));
-        String table = table(rows, fast, runs);
-        String goals = goals(rows, defaultAll);
+        String table = table(rows, fast, runs) + contentionTable(contention);
+        String goals = goals(rows, defaultAll) + contentionGoals(contention);
         String fastGoals = fastGoals(rows, fast, runs);
         String peerTable = peers(rows, fast, peers, runs);
         String missed = missed(rows, fast, runs, causes, args[2]);
@@ -591,6 +597,72 @@ public final class Report {
                     .append(floorRatio(find(fast, goal.section(), goal.row()), runs)).append(" | ")
                     .append(floorRatio(find(rows, goal.section(), goal.row()), runs)).append(" | ")
                     .append(met == null ? "n/a" : met ? "yes" : "**no**").append(" |\n");
+        }
+        return s.toString();
+    }
+
+    /**
+     * The registry under contention (qevbench_registry's "contention" rows): per operation and thread
+     * count, over the processes, the median rate and ratio to one thread, and the largest worst call.
+     * Index: 0 library, 1 bare; a missing figure is NaN.
+     */
+    private static double[] contention(List<Row> rows, String operation, String parameter) {
+        List<Row> group = rows.stream().filter(r -> r.operation().equals(operation) && r.parameter().equals(parameter)
+                && r.measured()).toList();
+        if (group.isEmpty()) {
+            return new double[] {Double.NaN, Double.NaN};
+        }
+        double[] library = group.stream().mapToDouble(Row::library).toArray();
+        double[] bare = group.stream().mapToDouble(Row::bare).toArray();
+        return operation.startsWith("worst")
+                ? new double[] {java.util.Arrays.stream(library).max().getAsDouble(),
+                    java.util.Arrays.stream(bare).max().getAsDouble()}
+                : new double[] {median(library), median(bare)};
+    }
+
+    private static List<String> contentionThreads(List<Row> rows) {
+        return rows.stream().map(Row::parameter).distinct().toList();
+    }
+
+    private static String contentionTable(List<Row> rows) {
+        if (rows.isEmpty()) {
+            return "";
+        }
+        StringBuilder s = new StringBuilder("\n## Registry under contention\n\n"
+                + "Threads each doing enter + lookup + remove of addresses of their own (qevbench_registry), beside "
+                + "the bare tree under `std::recursive_mutex`; the thread counts take turns in each round, a ratio "
+                + "is taken within a round, rates and ratios are medians over rounds and processes, worst calls the "
+                + "largest of all; \"less run-queue wait\": each call less the time its thread waited for a processor "
+                + "during it (scheduler statistics), which no lock can shorten.\n\n| threads | library M ops/s | bare M ops/s | library ÷ 1 thread | bare ÷ 1 thread "
+                + "| library worst call µs | bare worst call µs | library worst less run-queue wait | bare worst less run-queue wait |\n"
+                + "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (String threads : contentionThreads(rows)) {
+            double[] rate = contention(rows, "rate, M ops/s", threads);
+            double[] ratio = contention(rows, "rate / 1 thread", threads);
+            double[] worst = contention(rows, "worst call, us", threads);
+            double[] clean = contention(rows, "worst call less run-queue wait, us", threads);
+            s.append(String.format(Locale.ROOT, "| %s | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |%n",
+                    threads, rate[0], rate[1], ratio[0], ratio[1], worst[0], worst[1], clean[0], clean[1]));
+        }
+        return s.toString();
+    }
+
+    private static String contentionGoals(List<Row> rows) {
+        StringBuilder s = new StringBuilder();
+        for (String threads : contentionThreads(rows)) {
+            if (threads.startsWith("1 ")) {
+                continue;
+            }
+            double[] ratio = contention(rows, "rate / 1 thread", threads);
+            double[] worst = contention(rows, "worst call, us", threads);
+            double[] clean = contention(rows, "worst call less run-queue wait, us", threads);
+            s.append(String.format(Locale.ROOT, "| registry under contention, %s: total rate ≥ %.2f× one thread | "
+                    + "%.2f× (bare %.2f×) | %s |%n", threads, MIN_CONTENTION_RATIO, ratio[0], ratio[1],
+                    ratio[0] >= MIN_CONTENTION_RATIO ? "yes" : "**no**"));
+            s.append(String.format(Locale.ROOT, "| registry under contention, %s: worst call ≤ %.0f µs | %.0f µs "
+                    + "(bare %.0f); less run-queue wait %.0f µs (bare %.0f) | %s |%n", threads, MAX_CONTENTION_CALL_US,
+                    worst[0], worst[1], clean[0], clean[1], worst[0] <= MAX_CONTENTION_CALL_US ? "yes"
+                    : clean[0] <= MAX_CONTENTION_CALL_US ? "**no**, only while its thread waited for a processor" : "**no**"));
         }
         return s.toString();
     }
