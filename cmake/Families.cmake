@@ -94,18 +94,21 @@ endfunction()
 # qev_write_export_list(<file>): every name the library exports, one per line, sorted: the natives
 # that frame/natives.h declares (stamped from the rows) and the QEVDJ functions that the public header
 # declares. Both headers are run through the preprocessor, so comments do not count and every stamped
-# name is spelt out.
+# name is spelt out. The public header is preprocessed as C, which leaves out its C++-only inline
+# helpers (they are compiled into the caller, never exported).
 function(qev_write_export_list file)
   set(includes "")
   foreach(dir "${CMAKE_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
     list(APPEND includes "-I${dir}")
   endforeach()
-  foreach(part natives:frame/natives.h header:include/qevtjs20.h)
+  foreach(part natives:frame/natives.h:c++:c++17 header:include/qevtjs20.h:c:c11)
     string(REPLACE ":" ";" part "${part}")
     list(GET part 0 var)
     list(GET part 1 path)
+    list(GET part 2 language)
+    list(GET part 3 standard)
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c++ -std=c++17 ${includes} "${CMAKE_SOURCE_DIR}/${path}"
+      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x ${language} -std=${standard} ${includes} "${CMAKE_SOURCE_DIR}/${path}"
       OUTPUT_VARIABLE ${var} RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "cannot preprocess ${path}: ${err}")

@@ -24,6 +24,9 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     /** Set once, under this object's lock, when the release has completed. */
     private volatile boolean released;
 
+    /** This wrapper's entry in the live-wrapper list; null unless {@link LiveWrappers} tracks. */
+    private LiveWrappers.Record liveRecord;
+
     /**
      * A proxy for existing C storage; the library sets {@code handle}.
      *
@@ -39,6 +42,17 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      */
     protected CellWrapper(boolean owns) {
         delete_c_object = owns;
+    }
+
+    /**
+     * Lists this wrapper with {@link LiveWrappers} when the leak diagnostic is on. Each constructor
+     * that runs a creation native calls it once the native has returned normally, so a creation that
+     * failed leaves nothing listed. With the diagnostic off this tests one constant.
+     */
+    final void track() {
+        if (LiveWrappers.TRACKING) {
+            liveRecord = LiveWrappers.created(this);
+        }
     }
 
     /** @return whether this wrapper will free its cell when released */
@@ -97,6 +111,15 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         super.deletep();
         handle = 0;
         released = true;
+        untrack();
+    }
+
+    // Called once, by the release that completed, under this object's lock.
+    private void untrack() {
+        if (LiveWrappers.TRACKING) {
+            LiveWrappers.released(liveRecord);
+            liveRecord = null;
+        }
     }
 
     /** Runs the release native of the concrete class. */
@@ -111,6 +134,7 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
                     finalizer();
                     handle = 0;
                     released = true;
+                    untrack();
                 }
             }
         } finally {

@@ -21,6 +21,7 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR() {
         super(true);
         InitRSCHAR_p();
+        track();
     }
 
     /**
@@ -43,6 +44,7 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR(byte value, boolean owns) {
         super(owns);
         InitRSCHAR_pB(value);
+        track();
     }
 
     /**

@@ -25,6 +25,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR() {
         super(true);
         InitRWCHAR_p();
+        track();
     }
 
     /**
@@ -47,6 +48,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(char value, boolean owns) {
         super(owns);
         InitRWCHAR_pC(value);
+        track();
     }
 
     /**
@@ -75,6 +77,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitRWCHAR_pBa(bytes);
+        track();
     }
 
     /**
