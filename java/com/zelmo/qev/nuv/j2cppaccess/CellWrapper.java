@@ -60,7 +60,10 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         return delete_c_object;
     }
 
-    /** @return the C address of the cell, as C++ code sees it (never negative); 0 when there is none */
+    /**
+     * @return the C address of the cell, as C++ code sees it: never negative, at most 4294967295 on a
+     *     32-bit target; 0 when there is none
+     */
     public long address() {
         return unsignedHandle();
     }

@@ -61,7 +61,7 @@ public class RSCHAR extends CellWrapper {
     private native void InitRSCHAR_pB(byte value);
 
     /**
-     * @return the cell's value; 0 when the wrapper has no cell (a proxy for a null address)
+     * @return the cell's value, -128 to 127; 0 when the wrapper has no cell (a proxy for a null address)
      * @throws IllegalStateException when the wrapper has been released
      */
     public native byte scharValue();

@@ -96,7 +96,8 @@ public class RWCHAR extends CellWrapper {
     private native void InitRWCHAR_pBa(byte[] bytes);
 
     /**
-     * @return the cell's character, all 16 bits; 0 when the wrapper has no cell (a proxy for a null address)
+     * @return the cell's character, all 16 bits (U+0000 to U+FFFF, lone surrogates included); 0 when the
+     *     wrapper has no cell (a proxy for a null address)
      * @throws IllegalStateException when the wrapper has been released
      */
     public native char wcharValue();
