@@ -30,14 +30,15 @@ import java.util.stream.Collectors;
  * release takes one lock briefly; a listed wrapper is held through a weak reference, so tracking never
  * keeps a wrapper alive.
  *
- * <p>Example, for a program run with {@code -D}{@value #PROPERTY}{@code =report}:
+ * <p>The report of a program that made three {@code PINT}s in a helper method and a {@code PCHAR} in
+ * {@code main}, and closed one {@code PINT}:
  * <pre>
- * qevtjs20: 2 live wrappers (created, not released), by class and creation site:
- *   1 x com.zelmo.qev.nuv.j2cppaccess.PINT
- *       at demo.Leaky.main(Leaky.java:9)
+ * qevtjs20: 3 live wrappers (created, not released), by class and creation site:
+ *   2 x com.zelmo.qev.nuv.j2cppaccess.PINT
+ *       at demo.Leaky.counters(Leaky.java:57)
+ *       at demo.Leaky.main(Leaky.java:41)
  *   1 x com.zelmo.qev.nuv.j2cppaccess.PCHAR
- *       at demo.Leaky.name(Leaky.java:14)
- *       at demo.Leaky.main(Leaky.java:10)
+ *       at demo.Leaky.main(Leaky.java:43)
  * </pre>
  */
 public final class LiveWrappers {
