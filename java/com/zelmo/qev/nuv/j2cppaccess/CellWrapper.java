@@ -15,6 +15,10 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * {@code handle} is 0 (a proxy for a null address) is different: it reads 0 (or "") and stores
  * nothing.
  *
+ * <p>Until it is released, a wrapper is held by the library's registry (C++ code finds it by its
+ * address), so a wrapper that is never released is never collected and its cell never freed.
+ * {@link LiveWrappers} lists such wrappers with their creation sites when the leak diagnostic is on.
+ *
  * <p>Threads: a wrapper is not safe for concurrent use. Use it from one thread at a time, and release
  * it only when no other thread is reading or writing it: an accessor that runs on one thread while
  * another thread releases the wrapper may touch freed memory. Only the release itself is guarded
