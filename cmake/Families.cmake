@@ -6,7 +6,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${QEV_FAMILIES_HEADER}" "${CMAKE_SOURCE_DIR}/frame/natives.h" "${CMAKE_SOURCE_DIR}/include/qevtjs20.h")
 
 # qev_family_rows(<macro> <out-var>): the rows of `#define <macro>(X)` as a list, each row's
-# arguments joined by "|" (a quoted last argument without its quotes).
+# arguments joined by "|" (quoted last arguments without their quotes).
 function(qev_family_rows macro out_var)
   file(READ "${QEV_FAMILIES_HEADER}" content)
   # Line continuations would escape CMake's list separator; the rows need neither.
@@ -24,15 +24,14 @@ function(qev_family_rows macro out_var)
     endif()
     if(inside AND line MATCHES "X\\((.*)\\)[ \t]*$")
       set(args "${CMAKE_MATCH_1}")
-      set(text "")
-      if(args MATCHES "^(.*), \"(.*)\"$")
+      # Quoted texts at the end of the row, each one column, taken off from the last.
+      set(texts "")
+      while(args MATCHES "^(.*), \"([^\"]*)\"$")
         set(args "${CMAKE_MATCH_1}")
-        set(text "${CMAKE_MATCH_2}")
-      endif()
+        set(texts "|${CMAKE_MATCH_2}${texts}")
+      endwhile()
       string(REPLACE ", " "|" args "${args}")
-      if(NOT text STREQUAL "")
-        string(APPEND args "|${text}")
-      endif()
+      string(APPEND args "${texts}")
       list(APPEND rows "${args}")
     endif()
   endforeach()
@@ -63,6 +62,7 @@ function(qev_generate_family_classes out_var)
     list(GET cols 4 GETTER)
     list(GET cols 5 SETTER)
     list(GET cols 6 CONVERSION)
+    list(GET cols 7 RANGE)
     qev_java_type(${jni_type} JTYPE)
     foreach(prefix P R)
       set(CLASS "${prefix}${token}")
@@ -94,18 +94,21 @@ endfunction()
 # qev_write_export_list(<file>): every name the library exports, one per line, sorted: the natives
 # that frame/natives.h declares (stamped from the rows) and the QEVDJ functions that the public header
 # declares. Both headers are run through the preprocessor, so comments do not count and every stamped
-# name is spelt out.
+# name is spelt out. The public header is preprocessed as C, which leaves out its C++-only inline
+# helpers (they are compiled into the caller, never exported).
 function(qev_write_export_list file)
   set(includes "")
   foreach(dir "${CMAKE_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
     list(APPEND includes "-I${dir}")
   endforeach()
-  foreach(part natives:frame/natives.h header:include/qevtjs20.h)
+  foreach(part natives:frame/natives.h:c++:c++17 header:include/qevtjs20.h:c:c11)
     string(REPLACE ":" ";" part "${part}")
     list(GET part 0 var)
     list(GET part 1 path)
+    list(GET part 2 language)
+    list(GET part 3 standard)
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c++ -std=c++17 ${includes} "${CMAKE_SOURCE_DIR}/${path}"
+      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x ${language} -std=${standard} ${includes} "${CMAKE_SOURCE_DIR}/${path}"
       OUTPUT_VARIABLE ${var} RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "cannot preprocess ${path}: ${err}")

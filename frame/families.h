@@ -10,16 +10,16 @@
 
 // The numeric pointer and reference wrappers: each row is the P class and the R class of one C cell
 // type. X(TYPE token, C cell type, JNI value type, creation suffix, getter, setter, "how values cross",
-// for the Javadoc).
+// "the getter's range", both for the Javadoc).
 #define J2CA_NUMERIC_ROWS(X)                                                                                  \
-  X(INT, int, jint, I, intValue, setIntValue, "stored and returned unchanged.")                               \
-  X(SHORT, short, jshort, S, shortValue, setShortValue, "stored and returned unchanged.")                     \
-  X(LONG, long, jlong, J, longValue, setLongValue, "the cell is as wide as C long on this platform: a 4-byte cell keeps the low 32 bits and reads back sign-extended.") \
-  X(DOUBLE, double, jdouble, D, doubleValue, setDoubleValue, "every bit is kept.")                            \
-  X(FLOAT, float, jfloat, F, floatValue, setFloatValue, "every bit is kept, and the value is never widened to double.") \
-  X(UINT, unsigned int, jlong, uI, uintValue, setUintValue, "the low 32 bits are stored and read back without sign (0 to 4294967295).") \
-  X(USHORT, unsigned short, jint, uS, ushortValue, setUshortValue, "the low 16 bits are stored and read back without sign (0 to 65535).") \
-  X(ULONG, unsigned long, jlong, uJ, ulongValue, setUlongValue, "the cell is as wide as C unsigned long on this platform: a 4-byte cell reads back without sign and an 8-byte cell as the bit pattern of the Java long.")
+  X(INT, int, jint, I, intValue, setIntValue, "stored and returned unchanged.", "-2147483648 to 2147483647") \
+  X(SHORT, short, jshort, S, shortValue, setShortValue, "stored and returned unchanged.", "-32768 to 32767") \
+  X(LONG, long, jlong, J, longValue, setLongValue, "the cell is as wide as C long on this platform: a 4-byte cell keeps the low 32 bits and reads back sign-extended.", "-2147483648 to 2147483647 where C long has 4 bytes (i386), every long where it has 8") \
+  X(DOUBLE, double, jdouble, D, doubleValue, setDoubleValue, "every bit is kept.", "any double, bit for bit (NaN payloads and -0.0 included)") \
+  X(FLOAT, float, jfloat, F, floatValue, setFloatValue, "every bit is kept, and the value is never widened to double.", "any float, bit for bit (NaN payloads and -0.0 included)") \
+  X(UINT, unsigned int, jlong, uI, uintValue, setUintValue, "the low 32 bits are stored and read back without sign (0 to 4294967295).", "0 to 4294967295") \
+  X(USHORT, unsigned short, jint, uS, ushortValue, setUshortValue, "the low 16 bits are stored and read back without sign (0 to 65535).", "0 to 65535") \
+  X(ULONG, unsigned long, jlong, uJ, ulongValue, setUlongValue, "the cell is as wide as C unsigned long on this platform: a 4-byte cell reads back without sign and an 8-byte cell as the bit pattern of the Java long.", "0 to 4294967295 where C unsigned long has 4 bytes (i386), and where it has 8 the C value's bit pattern, negative from 2^63 on (Long.toUnsignedString gives the C value)")
 
 // The byte-string pointer wrappers: one row per class, naming the element type that C++ code sees
 // through the buffer's address. The three behave alike; the element's signedness matters only to

@@ -267,4 +267,19 @@ QEVDJ_API void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, ji
 
 QEVDJ_END_DECLS
 
+#ifdef __cplusplus
+/* C++ only: the storage of a wrapper or proxy as a T*, the address in the object's field `handle`
+ * (read with QEVDJgetHandle). It is nullptr when that address is 0 (a released wrapper, a proxy for a
+ * null address), when the object is null, and when QEVDJgetHandle yields 0 for a failed JNI step
+ * (NoSuchFieldError pending) or a pending exception. T is the C type the storage holds (int for PINT
+ * and RINT, char for PCHAR, jchar for PWCHAR and RWCHAR, the C++ class of a proxy); nothing checks
+ * it. Not an export: it is compiled into the caller. */
+template <typename T>
+inline T *QEVDJCellAs(JNIEnv *env, jobject wrapper) noexcept {
+  static_assert(sizeof(QEVDJAddress) == sizeof(T *), "a C address travels at pointer width");
+  /* Same width both ways, so every bit of the address comes back. */
+  return reinterpret_cast<T *>(QEVDJgetHandle(env, wrapper));
+}
+#endif
+
 #endif /* QEVTJS20_H_ */

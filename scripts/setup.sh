@@ -1,25 +1,45 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a Debian machine, as root, and generates the
-# locales the tests use. Safe to run again: it installs only what is missing.
+# Installs what the build needs on a Debian machine, as root. Safe to run again: it installs only
+# what is missing.
+#   scripts/setup.sh example   what the x86_64 build of the library, the jar and the worked example
+#                              needs: a C and C++ compiler, make, cmake and the 64-bit JDK 17
+#   scripts/setup.sh [all]     everything the tests of every target need: also the i386 and arm64
+#                              architectures with their JDKs and libraries, the cross and sanitizer
+#                              toolchains, googletest, junit5, qemu-user, and the test locales
 set -euo pipefail
 
-need_pkgs=()
+profile=${1:-all}
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-# The i386 and arm64 packages come from Debian's multiarch archive. Adding an architecture leaves the
-# package lists without it, so the install below updates them first (it does whenever it installs).
-for arch in i386 arm64; do
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    dpkg --add-architecture "$arch"
-  fi
-done
+case "${profile}" in
+  example)
+    # The example runs in LANG=C.UTF-8, which the C library provides without the locales package.
+    wanted=(gcc g++ make cmake openjdk-17-jdk-headless:amd64)
+    ;;
+  all)
+    # The i386 and arm64 packages come from Debian's multiarch archive. Adding an architecture leaves
+    # the package lists without it, so the install below updates them first (it does whenever it
+    # installs).
+    for arch in i386 arm64; do
+      if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        dpkg --add-architecture "$arch"
+      fi
+    done
+    # The aarch64 target is built by clang over binutils-aarch64-linux-gnu and the arm64 C and C++
+    # libraries, not by g++-aarch64-linux-gnu: that package and g++-multilib remove each other.
+    wanted=(build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386
+            openjdk-17-jdk-headless:arm64 binutils-aarch64-linux-gnu libc6-dev:arm64 libstdc++-12-dev:arm64
+            libgcc-12-dev:arm64
+            googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user pkg-config)
+    ;;
+  *)
+    echo "setup: unknown profile ${profile} (example or all)" >&2
+    exit 2
+    ;;
+esac
 
-# The aarch64 target is built by clang over binutils-aarch64-linux-gnu and the arm64 C and C++
-# libraries, not by g++-aarch64-linux-gnu: that package and g++-multilib remove each other.
-for p in build-essential cmake g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386 \
-         openjdk-17-jdk-headless:arm64 binutils-aarch64-linux-gnu libc6-dev:arm64 libstdc++-12-dev:arm64 \
-         libgcc-12-dev:arm64 \
-         googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user pkg-config; do
+need_pkgs=()
+for p in "${wanted[@]}"; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 
@@ -39,15 +59,17 @@ if ((${#need_pkgs[@]})); then
   apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null
 fi
 
-# Locales used by the locale-dependent tests.
-gen_locale() { # name charmap source
-  local name=$1 charmap=$2 src=$3
-  if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
-    echo "setup: generating locale $name"
-    localedef -i "$src" -f "$charmap" "$name" || true
-  fi
-}
-gen_locale en_US.ISO-8859-1 ISO-8859-1 en_US
-gen_locale zh_CN.GBK GBK zh_CN
-gen_locale en_US.UTF-8 UTF-8 en_US
-echo "setup: done"
+if [[ ${profile} == all ]]; then
+  # Locales used by the locale-dependent tests.
+  gen_locale() { # name charmap source
+    local name=$1 charmap=$2 src=$3
+    if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
+      echo "setup: generating locale $name"
+      localedef -i "$src" -f "$charmap" "$name" || true
+    fi
+  }
+  gen_locale en_US.ISO-8859-1 ISO-8859-1 en_US
+  gen_locale zh_CN.GBK GBK zh_CN
+  gen_locale en_US.UTF-8 UTF-8 en_US
+fi
+echo "setup: done (${profile})"

@@ -8,12 +8,8 @@
 
 namespace {
 
-template <typename T>
-T *CellOf(JNIEnv *env, jobject wrapper) {
-  return reinterpret_cast<T *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env, wrapper)));
-}
-
-example::Sensor *SensorOf(JNIEnv *env, jobject sensor) { return CellOf<example::Sensor>(env, sensor); }
+// A wrapper's cell, or a proxy's C++ object, as a typed pointer: QEVDJCellAs of the public header.
+example::Sensor *SensorOf(JNIEnv *env, jobject sensor) { return QEVDJCellAs<example::Sensor>(env, sensor); }
 
 constexpr char kSensorClass[] = "demo/Sensor";
 
@@ -22,28 +18,28 @@ constexpr char kSensorClass[] = "demo/Sensor";
 extern "C" {
 
 JNIEXPORT void JNICALL Java_demo_Glue_bump(JNIEnv *env, jclass, jobject pint) {
-  if (int *cell = CellOf<int>(env, pint)) example::Bump(cell);
+  if (int *cell = QEVDJCellAs<int>(env, pint)) example::Bump(cell);
 }
 
 JNIEXPORT jint JNICALL Java_demo_Glue_shout(JNIEnv *env, jclass, jobject pchar) {
-  char *text = CellOf<char>(env, pchar);
+  char *text = QEVDJCellAs<char>(env, pchar);
   return text != nullptr ? static_cast<jint>(example::Shout(text)) : 0;
 }
 
 JNIEXPORT void JNICALL Java_demo_Glue_addToTotal(JNIEnv *env, jclass, jobject pulong, jlong amount) {
-  if (unsigned long *cell = CellOf<unsigned long>(env, pulong)) {
+  if (unsigned long *cell = QEVDJCellAs<unsigned long>(env, pulong)) {
     example::AddToTotal(cell, static_cast<unsigned long>(amount));
   }
 }
 
 // The first 16-bit unit of a wide string and of a wide character, read through their addresses.
 JNIEXPORT jchar JNICALL Java_demo_Glue_firstUnit(JNIEnv *env, jclass, jobject pwchar) {
-  const jchar *units = CellOf<jchar>(env, pwchar);
+  const jchar *units = QEVDJCellAs<jchar>(env, pwchar);
   return units != nullptr ? units[0] : 0;
 }
 
 JNIEXPORT void JNICALL Java_demo_Glue_nextChar(JNIEnv *env, jclass, jobject rwchar) {
-  if (jchar *cell = CellOf<jchar>(env, rwchar)) ++*cell;
+  if (jchar *cell = QEVDJCellAs<jchar>(env, rwchar)) ++*cell;
 }
 
 // The Java object for any C address: the registered wrapper, or a new proxy of the class.

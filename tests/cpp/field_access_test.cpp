@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
+#include "frame/handle.h"
 #include "jvm_harness.h"
 
 namespace {
@@ -111,6 +113,41 @@ TEST_F(FieldAccessTest, ManyCallsInOneFrameLeaveNoLocalReferences) {
   jobject ib = New(Box("IntBox").c_str());
   for (int i = 0; i < 100000; ++i) QEVDJsetInt(env_, ib, QEVDJgetInt(env_, ib) + 1);
   EXPECT_EQ(QEVDJgetInt(env_, ib), 100000);
+}
+
+// The C++ helper of the public header: the cell as a typed pointer, shared with the Java wrapper.
+TEST_F(FieldAccessTest, CellAsGivesTheWrappersCellAsTypedPointer) {
+  static_assert(noexcept(QEVDJCellAs<int>(nullptr, nullptr)), "the helper never throws");
+  static_assert(std::is_same_v<decltype(QEVDJCellAs<const jchar>(nullptr, nullptr)), const jchar *>);
+  jobject pint = NewWith(Pkg("PINT").c_str(), "(I)V", jint{41});
+  int *cell = QEVDJCellAs<int>(env_, pint);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell, j2ca::frame::HandleToPtr<int>(QEVDJgetHandle(env_, pint)));
+  EXPECT_EQ(*cell, 41);
+  *cell = -7;
+  jclass pint_class = FindClass(Pkg("PINT").c_str());
+  EXPECT_EQ(env_->CallIntMethod(pint, env_->GetMethodID(pint_class, "intValue", "()I")), -7);
+  ASSERT_FALSE(env_->ExceptionCheck());
+
+  jobject pdouble = NewWith(Pkg("PDOUBLE").c_str(), "(D)V", jdouble{0.25});
+  ASSERT_NE(QEVDJCellAs<double>(env_, pdouble), nullptr);
+  EXPECT_EQ(*QEVDJCellAs<double>(env_, pdouble), 0.25);
+
+  // Released wrapper, proxy for address 0, null object: no storage.
+  env_->CallVoidMethod(pint, env_->GetMethodID(pint_class, "close", "()V"));
+  ASSERT_FALSE(env_->ExceptionCheck());
+  EXPECT_EQ(QEVDJCellAs<int>(env_, pint), nullptr);
+  jobject proxy = QEVDJGetorCreateJavaObject(env_, Pkg("PINT").c_str(), nullptr);
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(QEVDJCellAs<int>(env_, proxy), nullptr);
+  EXPECT_EQ(QEVDJCellAs<int>(env_, nullptr), nullptr);
+  EXPECT_EQ(TakeException(), "");
+
+  // A class without `handle`: nullptr, NoSuchFieldError pending.
+  EXPECT_EQ(QEVDJCellAs<int>(env_, New(Box("Empty").c_str())), nullptr);
+  EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError");
+  env_->CallVoidMethod(pdouble, env_->GetMethodID(FindClass(Pkg("PDOUBLE").c_str()), "close", "()V"));
+  EXPECT_FALSE(env_->ExceptionCheck());
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * {@code handle} is 0 (a proxy for a null address) is different: it reads 0 (or "") and stores
  * nothing.
  *
+ * <p>Until it is released, a wrapper is held by the library's registry (C++ code finds it by its
+ * address), so a wrapper that is never released is never collected and its cell never freed.
+ * {@link LiveWrappers} lists such wrappers with their creation sites when the leak diagnostic is on.
+ *
  * <p>Threads: a wrapper is not safe for concurrent use. Use it from one thread at a time, and release
  * it only when no other thread is reading or writing it: an accessor that runs on one thread while
  * another thread releases the wrapper may touch freed memory. Only the release itself is guarded
@@ -26,6 +30,9 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      * by the thread that uses the wrapper (the thread rule above); the releases read it under the lock.
      */
     private boolean released;
+
+    /** This wrapper's entry in the live-wrapper list; null unless {@link LiveWrappers} tracks. */
+    private LiveWrappers.Record liveRecord;
 
     /**
      * A proxy for existing C storage; the library sets {@code handle}.
@@ -44,12 +51,26 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         delete_c_object = owns;
     }
 
+    /**
+     * Lists this wrapper with {@link LiveWrappers} when the leak diagnostic is on. Each constructor
+     * that runs a creation native calls it once the native has returned normally, so a creation that
+     * failed leaves nothing listed. With the diagnostic off this tests one constant.
+     */
+    final void track() {
+        if (LiveWrappers.TRACKING) {
+            liveRecord = LiveWrappers.created(this);
+        }
+    }
+
     /** @return whether this wrapper will free its cell when released */
     public boolean ownsCell() {
         return delete_c_object;
     }
 
-    /** @return the C address of the cell, as C++ code sees it (never negative); 0 when there is none */
+    /**
+     * @return the C address of the cell, as C++ code sees it: never negative, at most 4294967295 on a
+     *     32-bit target; 0 when there is none
+     */
     public long address() {
         return unsignedHandle();
     }
@@ -100,6 +121,15 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         super.deletep();
         handle = 0;
         released = true;
+        untrack();
+    }
+
+    // Called once, by the release that completed, under this object's lock.
+    private void untrack() {
+        if (LiveWrappers.TRACKING) {
+            LiveWrappers.released(liveRecord);
+            liveRecord = null;
+        }
     }
 
     /** Runs the release native of the concrete class. */
@@ -114,6 +144,7 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
                     finalizer();
                     handle = 0;
                     released = true;
+                    untrack();
                 }
             }
         } finally {

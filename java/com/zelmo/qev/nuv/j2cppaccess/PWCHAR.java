@@ -44,6 +44,7 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(int size, boolean owns) {
         super(owns);
         InitPWCHAR_pI(size);
+        track();
     }
 
     /**
@@ -70,6 +71,7 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(String s, boolean owns) {
         super(owns);
         InitPWCHAR_pLjava_lang_String(s);
+        track();
     }
 
     /**
@@ -96,6 +98,7 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitPWCHAR_pBa(bytes);
+        track();
     }
 
     /**

@@ -21,6 +21,7 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR() {
         super(true);
         InitRSCHAR_p();
+        track();
     }
 
     /**
@@ -43,6 +44,7 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR(byte value, boolean owns) {
         super(owns);
         InitRSCHAR_pB(value);
+        track();
     }
 
     /**
@@ -59,7 +61,7 @@ public class RSCHAR extends CellWrapper {
     private native void InitRSCHAR_pB(byte value);
 
     /**
-     * @return the cell's value; 0 when the wrapper has no cell (a proxy for a null address)
+     * @return the cell's value, -128 to 127; 0 when the wrapper has no cell (a proxy for a null address)
      * @throws IllegalStateException when the wrapper has been released
      */
     public native byte scharValue();

@@ -25,6 +25,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR() {
         super(true);
         InitRWCHAR_p();
+        track();
     }
 
     /**
@@ -47,6 +48,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(char value, boolean owns) {
         super(owns);
         InitRWCHAR_pC(value);
+        track();
     }
 
     /**
@@ -75,6 +77,7 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitRWCHAR_pBa(bytes);
+        track();
     }
 
     /**
@@ -93,7 +96,8 @@ public class RWCHAR extends CellWrapper {
     private native void InitRWCHAR_pBa(byte[] bytes);
 
     /**
-     * @return the cell's character, all 16 bits; 0 when the wrapper has no cell (a proxy for a null address)
+     * @return the cell's character, all 16 bits (U+0000 to U+FFFF, lone surrogates included); 0 when the
+     *     wrapper has no cell (a proxy for a null address)
      * @throws IllegalStateException when the wrapper has been released
      */
     public native char wcharValue();

@@ -37,7 +37,10 @@ public abstract class StringWrapper extends CellWrapper {
         super(marker);
     }
 
-    /** @return the length of the C string, in the class's units, when this proxy was made; 0 for other wrappers */
+    /**
+     * @return the length of the C string, in the class's units (0 or more), when this proxy was made;
+     *     0 for other wrappers
+     */
     public int stringSize() {
         return stringSize;
     }

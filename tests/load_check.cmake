@@ -1,0 +1,84 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs one case of the loader and leak-report checks in a child JVM, with the shipped library:
+#   explicit          -D<property>=<library file> loads that file, with nothing on java.library.path
+#   explicit-missing  a property naming no file fails, and the error names the file and the property
+#   not-found         nothing anywhere: the error names the library, every place searched and the fixes
+#                     (when the package's file exists on this machine, it is loaded instead)
+#   glue              a glue library linked without a run path loads after NativeLibrary.load()
+#   leak-report       -D<leaks>=report prints the live wrappers at exit, by class and creation site
+#   leak-off          without the property nothing is tracked and nothing is printed
+# Inputs: CASE, JAVA, RUN_PREFIX, JVM_OPTIONS, CLASSPATH, LIB (the library file), GLUE_DIR, WORK,
+# FALLBACK (the package's file for the target's architecture).
+set(prop com.zelmo.qev.nuv.j2cppaccess.library)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/empty")
+get_filename_component(libdir "${LIB}" DIRECTORY)
+
+function(run_check)
+  execute_process(
+    COMMAND ${RUN_PREFIX} "${JAVA}" -Xcheck:jni ${JVM_OPTIONS} ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "exit ${rc}\n--- stdout\n${out}--- stderr\n${err}---")
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect what text needle)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: missing \"${needle}\"")
+  endif()
+endfunction()
+
+set(main com.zelmo.qev.nuv.j2cppaccess.LoadCheck)
+if(CASE STREQUAL "explicit")
+  run_check("-Djava.library.path=${WORK}/empty" "-D${prop}=${LIB}" -cp "${CLASSPATH}" ${main} wrapper)
+  expect("stdout" "${out}" "loaded: 5")
+elseif(CASE STREQUAL "explicit-missing")
+  run_check("-D${prop}=${WORK}/nowhere/libqevtjs20.so" -cp "${CLASSPATH}" ${main} wrapper)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "a missing explicit file loaded")
+  endif()
+  expect("stderr" "${err}" "java.lang.UnsatisfiedLinkError: cannot load the native library qevtjs20 from ${WORK}/nowhere/libqevtjs20.so, the file that -D${prop} names:")
+elseif(CASE STREQUAL "not-found")
+  run_check("-Djava.library.path=${WORK}/empty:${WORK}/missing" -cp "${CLASSPATH}" ${main} wrapper)
+  if(EXISTS "${FALLBACK}")
+    message(STATUS "${FALLBACK} is installed on this machine: it must be loaded")
+    expect("stdout" "${out}" "loaded: 5")
+  else()
+    if(rc EQUAL 0)
+      message(FATAL_ERROR "the library loaded from nowhere")
+    endif()
+    foreach(needle
+        "java.lang.UnsatisfiedLinkError: cannot load the native library qevtjs20 (libqevtjs20.so). Searched java.library.path ${WORK}/empty:${WORK}/missing and ${FALLBACK} (not there). Last error: "
+        "To fix: install the package libqevtjs20-jni, or run java with -Djava.library.path=<directory of libqevtjs20.so>, or name the file with -D${prop}=<path of libqevtjs20.so>")
+      expect("stderr" "${err}" "${needle}")
+    endforeach()
+  endif()
+elseif(CASE STREQUAL "glue")
+  run_check("-Djava.library.path=${GLUE_DIR}" "-D${prop}=${LIB}" -cp "${CLASSPATH}" ${main} glue)
+  expect("stdout" "${out}" "glue: 42 read back 42")
+elseif(CASE STREQUAL "leak-report")
+  run_check("-Djava.library.path=${libdir}" -Dcom.zelmo.qev.nuv.j2cppaccess.leaks=report -cp "${CLASSPATH}" ${main} leaky)
+  expect("stdout" "${out}" "leaky: left 2 PINTs and a PCHAR \"kept open\" open")
+  set(at "      at com.zelmo.qev.nuv.j2cppaccess.LoadCheck")
+  set(pattern "qevtjs20: 3 live wrappers \\(created, not released\\), by class and creation site:\n"
+              "  2 x com.zelmo.qev.nuv.j2cppaccess.PINT\n"
+              "${at}.counters\\(LoadCheck.java:[0-9]+\\)\n"
+              "${at}.main\\(LoadCheck.java:[0-9]+\\)\n"
+              "  1 x com.zelmo.qev.nuv.j2cppaccess.PCHAR\n"
+              "${at}.main\\(LoadCheck.java:[0-9]+\\)\n$")
+  string(CONCAT pattern ${pattern})
+  if(NOT err MATCHES "${pattern}")
+    message(FATAL_ERROR "the report at exit is not the expected one")
+  endif()
+elseif(CASE STREQUAL "leak-off")
+  run_check("-Djava.library.path=${libdir}" -cp "${CLASSPATH}" ${main} leaky)
+  expect("stdout" "${out}" "leaky: left 2 PINTs")
+  if(err MATCHES "live wrapper")
+    message(FATAL_ERROR "a report without the property")
+  endif()
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
+endif()
