@@ -109,6 +109,34 @@ class ClassIdentityTest {
         }
     }
 
+    /** Declares a static field named handle: the natives look for an instance field of that name. */
+    static final class StaticHandlePint extends PINT {
+        static long handle = 77;
+
+        StaticHandlePint(int value) {
+            super(value);
+        }
+    }
+
+    /** What one creation, use and release of a StaticHandlePint gave: its value or its error. */
+    private static String staticHandleOutcome(int value) {
+        try (StaticHandlePint w = new StaticHandlePint(value)) {
+            w.setIntValue(value + 1);
+            return "value " + w.intValue() + ", address " + (w.address() != 0);
+        } catch (Throwable e) {
+            return e.getClass().getName() + ": " + e.getMessage();
+        }
+    }
+
+    @Test
+    void aStaticFieldOfTheHandlesNameGivesTheSameOutcomeEveryTime() {
+        String first = staticHandleOutcome(5);
+        for (int i = 0; i < 4; i++) {
+            assertEquals(first, staticHandleOutcome(5), "attempt " + (i + 2));
+        }
+        assertEquals(77, StaticHandlePint.handle, "the static field is never written");
+    }
+
     /** The handle field that a class's natives use: its own when it declares one. */
     private static long nativeHandle(PINT w) {
         if (w instanceof ShadowingPint) return ((ShadowingPint) w).ownHandle();
