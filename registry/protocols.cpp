@@ -20,7 +20,7 @@ const frame::FieldSpec &CreationHandle() noexcept {
   static frame::FieldSpec spec{frame::kHandleField, frame::kAddressSig};
   return spec;
 }
-const frame::FieldSpec &CreationOwns() noexcept {
+const frame::FieldSpec &StaleOwns() noexcept {
   static frame::FieldSpec spec{frame::kOwnsField, frame::kBooleanSig};
   return spec;
 }
@@ -82,16 +82,26 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
   }
   jobject stale = nullptr;
   const std::uintptr_t key = frame::AddressKey(cell->get());
-  EnterOutcome outcome = EnterCell(ref.get(), key, bytes, &stale, StaleEntry::kReport);
+  ReleasePin stale_pin{};
+  EnterOutcome outcome = EnterCell(ref.get(), key, bytes, &stale, StaleEntry::kReport, &stale_pin);
   jfieldID owns = nullptr;
   if (outcome == EnterOutcome::kStale) {
     // Retiring the stale wrapper writes its delete_c_object: the field's ID is found now, before
-    // anything is published, so that nothing can fail once the new entry is in.
-    owns = frame::FieldIn(env, fields.cls, CreationOwns());
+    // anything is published, so that nothing can fail once the new entry is in. It is the field that
+    // the stale wrapper's own class names (the one its release reads), which a subclass may declare
+    // afresh: the ID found in the new wrapper's class may belong to another field, or another class.
+    // The pin keeps the stale reference valid meanwhile (a release on another thread waits for it).
+    {
+      frame::LocalRef<jclass> stale_class(env, env->GetObjectClass(stale_pin.reference));
+      if (stale_class.ok()) owns = frame::FieldIn(env, stale_class.get(), StaleOwns());
+    }
+    Unpin(stale_pin);
     if (owns == nullptr) {
       cell->reset();
       return PublishOutcome::kFailed;  // NoSuchFieldError pending
     }
+    // Nothing else can enter a cell at this address meanwhile (the cell is ours): the entry that
+    // the call finds, if any, is the one whose class was just asked.
     outcome = EnterCell(ref.get(), key, bytes, &stale, StaleEntry::kReplace);
   }
   switch (outcome) {

@@ -14,9 +14,9 @@ namespace j2ca::registry {
 
 // Step 1 of creation: the wrapper's class and the ID of its field handle. False with NoSuchFieldError
 // pending when the field is missing. The ID of delete_c_object is looked up only when a stale wrapper
-// must be retired (see PublishCell); it is declared by the base class of every wrapper, so the ID found
-// in this wrapper's class serves for any wrapper. Creation runs in natives that the virtual machine
-// called, so nothing is pending on entry and the class reference goes with the native's frame.
+// must be retired (see PublishCell), in the stale wrapper's own class. Creation runs in natives that
+// the virtual machine called, so nothing is pending on entry and the class reference goes with the
+// native's frame.
 struct CellFields {
   jclass cls;
   jfieldID handle;

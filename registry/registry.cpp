@@ -142,7 +142,7 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
 }
 
 EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale,
-                       StaleEntry policy) noexcept {
+                       StaleEntry policy, ReleasePin *stale_pin) noexcept {
   *stale = nullptr;
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kLockFailed;
@@ -157,7 +157,12 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
       // Generated code's own pair stays: the code that entered it removes it by address, and would
       // remove the new wrapper's entry instead, leaving the wrapper pinned by its reference.
       if (it->second.capacity == 0) return EnterOutcome::kRefused;
-      if (policy == StaleEntry::kReport) return EnterOutcome::kStale;
+      if (policy == StaleEntry::kReport) {
+        const Entry &entry = it->second;
+        entry.pins.fetch_add(1, std::memory_order_relaxed);
+        *stale_pin = ReleasePin{&entry, entry.reference, entry.id, true};
+        return EnterOutcome::kStale;
+      }
       AwaitUnpinned(it->second);
       replaced = table->extract(it);
     }

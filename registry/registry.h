@@ -39,9 +39,12 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept;
 // out live storage; C++ code freed that cell without the entry being removed): it is replaced, and
 // its reference, made by the creation protocol, is handed back in *stale for the caller to retire.
 // An entry of generated code stays (kRefused): that code removes its pair by address, and would take
-// the new entry with it. With StaleEntry::kReport a stale cell entry is left alone and kStale returned.
+// the new entry with it. With StaleEntry::kReport a stale cell entry is left alone and kStale returned,
+// the entry pinned and described in *stale_pin (required then): its reference stays valid for JNI
+// calls until the caller drops the pin with Unpin, which it does before it calls again.
+struct ReleasePin;
 EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale,
-                       StaleEntry policy = StaleEntry::kReplace) noexcept;
+                       StaleEntry policy = StaleEntry::kReplace, ReleasePin *stale_pin = nullptr) noexcept;
 
 // The stored reference for key, or null when there is none (or the lock could not be taken).
 jobject Find(std::uintptr_t key) noexcept;

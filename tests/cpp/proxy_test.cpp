@@ -96,6 +96,11 @@ TEST_F(ProxyTest, FailedStepsReturnNullWithTheExceptionPendingAndReleaseTheLock)
       {"TestProxies$NoMarkerConstructor", "java.lang.NoSuchMethodError"},
       {"TestProxies$Throwing", "java.lang.IllegalStateException"},
       {"TestProxies$NoHandle", "java.lang.NoSuchFieldError"},
+      // A class whose initialisation fails: the first attempt raises what the initialiser threw,
+      // wrapped; every later one finds the class unusable. The fast build remembers nothing of it.
+      {"TestProxies$FailingInitialiser", "java.lang.ExceptionInInitializerError"},
+      {"TestProxies$FailingInitialiser", "java.lang.NoClassDefFoundError"},
+      {"TestProxies$FailingInitialiser", "java.lang.NoClassDefFoundError"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.cls);

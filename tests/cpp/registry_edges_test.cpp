@@ -99,6 +99,53 @@ TEST_F(RegistryEdgesTest, FreshCellReplacesTheEntryOfAWrapperWhoseCellCxxFreed) 
   EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
 }
 
+// The same replacement when a wrapper class declares its own delete_c_object, hiding the one every
+// wrapper inherits. The natives read and write the field that the object's own class names, so the
+// stale wrapper is told through its own field, whichever class the fresh wrapper has: otherwise its
+// late release would free the fresh wrapper's cell, or a field ID of one class would be used on an
+// object of another.
+TEST_F(RegistryEdgesTest, RetiringAStaleWrapperWritesTheOwnerFieldOfItsOwnClass) {
+  const std::string hiding = "HidingWrappers$OwnsHidingPchar";
+  struct Case {
+    std::string stale_class;
+    std::string fresh_class;
+  };
+  const Case cases[] = {{"PCHAR", hiding}, {hiding, "PCHAR"}, {hiding, hiding}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stale_class + " replaced by " + c.fresh_class);
+    jobject stale = Make(c.stale_class.c_str(), true, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), 150);
+    ASSERT_EQ(TakeExceptionText(), "");
+    const void *cell = Cell(stale);
+    const QEVDJAddress handle = QEVDJgetHandle(env_, stale);
+    CxxFree(handle);  // C++ code took the buffer over and freed it, leaving the entry
+    jobject fresh = nullptr;
+    for (int i = 0; i < 64 && fresh == nullptr; ++i) {
+      jobject w = Make(c.fresh_class.c_str(), true, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), 150);
+      ASSERT_EQ(TakeExceptionText(), "");
+      if (QEVDJgetHandle(env_, w) == handle) {
+        fresh = w;
+      } else {
+        J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+      }
+    }
+    if (fresh == nullptr) {
+      SetOwns(stale, JNI_FALSE);
+      QEVDJRemoveEntry(cell);  // the stale entry's global reference is left for the JVM's exit
+      GTEST_SKIP() << "the allocator did not hand the freed address out again here";
+    }
+    EXPECT_EQ(Owns(stale), JNI_FALSE) << "the stale wrapper owns nothing any more";
+    EXPECT_EQ(Owns(fresh), JNI_TRUE);
+    const long long frees = QEVDJTestFreeCount();
+    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
+    EXPECT_EQ(TakeExceptionText(), "");
+    EXPECT_EQ(QEVDJTestFreeCount(), frees) << "the stale release freed the fresh cell";
+    EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), fresh));
+    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
+    EXPECT_EQ(QEVDJTestFreeCount(), frees + 1);
+    EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
+  }
+}
+
 // The capacity bound of a library-allocated buffer holds while its entry does, and goes with it: once
 // a non-owning wrapper is released and C++ reuses the address for a larger buffer, a proxy may fill
 // the larger buffer.

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -221,14 +222,25 @@ TEST(RegistryCells, ReleaseRemovesOnlyTheEntryItPinned) {
 // compared its reference: generated code may delete the reference as soon as QEVDJRemoveEntry returns,
 // and a fresh cell's creation retires the reference it replaces. The pin's holder needs no lock to
 // drop it, so the wait ends even when the waiter holds the lock (inside a proxy constructor, say).
+// A creation that meets the entry as stale pins it the same way while it asks the stale wrapper's
+// class for the field that retiring it writes.
 TEST(RegistryCells, RemovalAndReplacementWaitForAPinnedEntry) {
   using namespace std::chrono;
+  for (bool by_creation : {false, true})
   for (bool replace : {false, true}) {
-    SCOPED_TRACE(replace ? "fresh cell" : "QEVDJRemoveEntry");
+    SCOPED_TRACE(std::string(by_creation ? "creation meeting a stale entry" : "release") + " pins; " +
+                 (replace ? "fresh cell" : "QEVDJRemoveEntry") + " waits");
     ReleasePin pin{};
     jobject stale = nullptr;
     ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
-    ASSERT_EQ(BeginRelease(0x8400, &pin), ReleaseLookup::kFound);
+    if (by_creation) {
+      ASSERT_EQ(EnterCell(Ref(3), 0x8400, 4, &stale, j2ca::registry::StaleEntry::kReport, &pin), EnterOutcome::kStale);
+      EXPECT_EQ(stale, nullptr);
+      EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8400)), Ref(1)) << "a reported stale entry stays";
+    } else {
+      ASSERT_EQ(BeginRelease(0x8400, &pin), ReleaseLookup::kFound);
+    }
+    EXPECT_EQ(pin.reference, Ref(1));
     std::atomic<bool> done{false};
     std::thread other([&] {
       j2ca::registry::ScopedLock held;  // waits while holding the lock

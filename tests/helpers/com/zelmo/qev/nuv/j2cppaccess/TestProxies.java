@@ -26,6 +26,18 @@ public final class TestProxies {
         }
     }
 
+    /** Its static initialiser throws: the class can never be initialised. */
+    public static class FailingInitialiser extends __J2CPP_ {
+        static final int REFUSED = refuse();
+
+        public FailingInitialiser(__NullConstructor_ marker) {
+        }
+
+        private static int refuse() {
+            throw new IllegalStateException("static initialiser refuses");
+        }
+    }
+
     /** Has the marker constructor but no handle field of the address type. */
     public static class NoHandle {
         public NoHandle(__NullConstructor_ marker) {

@@ -8,6 +8,12 @@ import static org.junit.jupiter.api.Assertions.assertNull;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.ref.WeakReference;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.function.IntFunction;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -28,6 +34,182 @@ class ClassIdentityTest {
 
         long ownHandle() {
             return handle;
+        }
+    }
+
+    // PINT subclasses of several layouts. Those that declare their own handle keep the cell's address
+    // at different offsets, so a field ID of one class used on an object of another reads or writes
+    // the wrong field.
+    static final class HidingAfterOneLong extends PINT {
+        long pad;
+        long handle;
+
+        HidingAfterOneLong(int value) {
+            super(value);
+        }
+    }
+
+    static final class HidingAfterTwoInts extends PINT {
+        int pad1;
+        int pad2;
+        long handle;
+
+        HidingAfterTwoInts(int value) {
+            super(value);
+        }
+    }
+
+    static final class HidingAfterThreeLongs extends PINT {
+        long pad1;
+        long pad2;
+        long pad3;
+        long handle;
+
+        HidingAfterThreeLongs(int value) {
+            super(value);
+        }
+    }
+
+    static final class HidingBeforeAnObject extends PINT {
+        long handle;
+        Object other = new Object();
+
+        HidingBeforeAnObject(int value) {
+            super(value);
+        }
+    }
+
+    static class PlainSubclass extends PINT {
+        PlainSubclass(int value) {
+            super(value);
+        }
+    }
+
+    static final class PlainWithALong extends PINT {
+        long pad;
+
+        PlainWithALong(int value) {
+            super(value);
+        }
+    }
+
+    static final class PlainOfAPlain extends PlainSubclass {
+        int pad;
+
+        PlainOfAPlain(int value) {
+            super(value);
+        }
+    }
+
+    static final class PlainWithAnObject extends PINT {
+        Object other = new Object();
+
+        PlainWithAnObject(int value) {
+            super(value);
+        }
+    }
+
+    /** Declares a static field named handle: the natives look for an instance field of that name. */
+    static final class StaticHandlePint extends PINT {
+        static long handle = 77;
+
+        StaticHandlePint(int value) {
+            super(value);
+        }
+    }
+
+    /** What one creation, use and release of a StaticHandlePint gave: its value or its error. */
+    private static String staticHandleOutcome(int value) {
+        try (StaticHandlePint w = new StaticHandlePint(value)) {
+            w.setIntValue(value + 1);
+            return "value " + w.intValue() + ", address " + (w.address() != 0);
+        } catch (Throwable e) {
+            return e.getClass().getName() + ": " + e.getMessage();
+        }
+    }
+
+    @Test
+    void aStaticFieldOfTheHandlesNameGivesTheSameOutcomeEveryTime() {
+        String first = staticHandleOutcome(5);
+        for (int i = 0; i < 4; i++) {
+            assertEquals(first, staticHandleOutcome(5), "attempt " + (i + 2));
+        }
+        assertEquals(77, StaticHandlePint.handle, "the static field is never written");
+    }
+
+    /** The handle field that a class's natives use: its own when it declares one. */
+    private static long nativeHandle(PINT w) {
+        if (w instanceof ShadowingPint) return ((ShadowingPint) w).ownHandle();
+        if (w instanceof HidingAfterOneLong) return ((HidingAfterOneLong) w).handle;
+        if (w instanceof HidingAfterTwoInts) return ((HidingAfterTwoInts) w).handle;
+        if (w instanceof HidingAfterThreeLongs) return ((HidingAfterThreeLongs) w).handle;
+        if (w instanceof HidingBeforeAnObject) return ((HidingBeforeAnObject) w).handle;
+        return w.address();
+    }
+
+    /**
+     * Many threads meet the same lookup sites (creation, get, set, release) with ten classes at once,
+     * more than a site remembers, while another thread keeps defining, using and dropping a class of a
+     * fresh loader: every object is reached through the field of its own class.
+     */
+    @Test
+    void threadsMeetingOneSiteWithManyClassesEachGetTheirOwnClassesFields() throws Exception {
+        List<IntFunction<PINT>> makers = List.of(
+                PINT::new, ShadowingPint::new, HidingAfterOneLong::new, HidingAfterTwoInts::new,
+                HidingAfterThreeLongs::new, HidingBeforeAnObject::new, PlainSubclass::new,
+                PlainWithALong::new, PlainOfAPlain::new, PlainWithAnObject::new);
+        final int threads = 8;
+        final int rounds = 300;
+        ConcurrentLinkedQueue<Throwable> failures = new ConcurrentLinkedQueue<>();
+        CountDownLatch start = new CountDownLatch(1);
+        AtomicBoolean done = new AtomicBoolean();
+        List<Thread> workers = new ArrayList<>();
+        for (int t = 0; t < threads; t++) {
+            final int seed = t;
+            workers.add(new Thread(() -> {
+                try {
+                    start.await();
+                    for (int r = 0; r < rounds; r++) {
+                        for (int k = 0; k < makers.size(); k++) {
+                            final int value = seed * 1_000_000 + r * 100 + k;
+                            PINT w = makers.get((k + seed + r) % makers.size()).apply(value);
+                            try (w) {
+                                long own = nativeHandle(w);
+                                if (own == 0) throw new AssertionError(w.getClass().getSimpleName() + ": no cell in its own handle");
+                                if (own != w.address() && w.address() != 0) {
+                                    throw new AssertionError(w.getClass().getSimpleName() + ": the inherited handle was written");
+                                }
+                                if (w.intValue() != value) throw new AssertionError(w.getClass().getSimpleName() + " read " + w.intValue());
+                                w.setIntValue(-value);
+                                if (w.intValue() != -value) throw new AssertionError(w.getClass().getSimpleName() + " read back " + w.intValue());
+                            }
+                        }
+                    }
+                } catch (Throwable e) {
+                    failures.add(e);
+                }
+            }));
+        }
+        Thread reloader = new Thread(() -> {
+            try {
+                start.await();
+                for (int i = 0; !done.get(); i++) {
+                    useAFreshClass(i);
+                    if (i % 8 == 0) System.gc();
+                }
+            } catch (Throwable e) {
+                failures.add(e);
+            }
+        });
+        for (Thread th : workers) th.start();
+        reloader.start();
+        start.countDown();
+        for (Thread th : workers) th.join();
+        done.set(true);
+        reloader.join();
+        if (!failures.isEmpty()) {
+            AssertionError error = new AssertionError(failures.size() + " thread(s) failed", failures.peek());
+            throw error;
         }
     }
 
