@@ -26,6 +26,11 @@ Retired *g_retired = nullptr;
 
 void ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
   if (cls == nullptr || id == nullptr) return;
+  unsigned skip = misses_to_skip_.load(std::memory_order_relaxed);
+  if (skip > 0) {
+    misses_to_skip_.compare_exchange_strong(skip, skip - 1, std::memory_order_relaxed);
+    return;
+  }
   std::lock_guard<std::mutex> lock(FillLock());
   // Another thread may have remembered the same class meanwhile, and a slot whose class was unloaded
   // may be taken again.
@@ -39,7 +44,10 @@ void ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
     if (env->IsSameObject(cls, node->cls) == JNI_TRUE) return;
     if (free_slot < 0 && env->IsSameObject(node->cls, nullptr) == JNI_TRUE) free_slot = i;
   }
-  if (free_slot < 0) return;
+  if (free_slot < 0) {
+    misses_to_skip_.store(kFullRetry, std::memory_order_relaxed);  // every slot holds a live class
+    return;
+  }
   const Node *old = slots_[free_slot].load(std::memory_order_relaxed);
   Retired *retired = nullptr;
   if (old != nullptr) {

@@ -19,7 +19,9 @@ namespace j2ca::frame {
 // A slot, once published, is never freed or changed, only replaced by a new one; the node it pointed
 // to, and its weak reference, stay valid for the rest of the process, since a reader on another thread
 // may still be comparing against it. Such replaced nodes exist only for classes that were unloaded.
-// A site that has met more live classes than it has slots looks the others up every time.
+// A site that has met more live classes than it has slots looks the others up every time; once it
+// has found every slot taken by a live class, it tries to remember a class again only after
+// kFullRetry further misses, so that such lookups do not queue for the fill lock each time.
 class ClassIdCache {
  public:
   constexpr ClassIdCache() noexcept = default;
@@ -46,7 +48,10 @@ class ClassIdCache {
     void *id;
   };
   static constexpr int kSlots = 4;
+  static constexpr unsigned kFullRetry = 1024;
   std::atomic<const Node *> slots_[kSlots] = {};
+  // Misses still to pass by before Remember looks for a free slot again (0: look at once).
+  std::atomic<unsigned> misses_to_skip_{0};
 };
 
 }  // namespace j2ca::frame

@@ -23,62 +23,7 @@ import org.junit.jupiter.api.Test;
  * and a later class of the same name from another loader works.
  */
 class ClassIdentityTest {
-    /** A PINT whose own {@code handle} hides the one every wrapper inherits. */
-    static final class ShadowingPint extends PINT {
-        /** Written and read by the natives, which look the field up in this class. */
-        long handle;
-
-        ShadowingPint(int value) {
-            super(value);
-        }
-
-        long ownHandle() {
-            return handle;
-        }
-    }
-
-    // PINT subclasses of several layouts. Those that declare their own handle keep the cell's address
-    // at different offsets, so a field ID of one class used on an object of another reads or writes
-    // the wrong field.
-    static final class HidingAfterOneLong extends PINT {
-        long pad;
-        long handle;
-
-        HidingAfterOneLong(int value) {
-            super(value);
-        }
-    }
-
-    static final class HidingAfterTwoInts extends PINT {
-        int pad1;
-        int pad2;
-        long handle;
-
-        HidingAfterTwoInts(int value) {
-            super(value);
-        }
-    }
-
-    static final class HidingAfterThreeLongs extends PINT {
-        long pad1;
-        long pad2;
-        long pad3;
-        long handle;
-
-        HidingAfterThreeLongs(int value) {
-            super(value);
-        }
-    }
-
-    static final class HidingBeforeAnObject extends PINT {
-        long handle;
-        Object other = new Object();
-
-        HidingBeforeAnObject(int value) {
-            super(value);
-        }
-    }
-
+    // PINT subclasses of several layouts that do not hide handle (those that do: HidingPints).
     static class PlainSubclass extends PINT {
         PlainSubclass(int value) {
             super(value);
@@ -139,12 +84,7 @@ class ClassIdentityTest {
 
     /** The handle field that a class's natives use: its own when it declares one. */
     private static long nativeHandle(PINT w) {
-        if (w instanceof ShadowingPint) return ((ShadowingPint) w).ownHandle();
-        if (w instanceof HidingAfterOneLong) return ((HidingAfterOneLong) w).handle;
-        if (w instanceof HidingAfterTwoInts) return ((HidingAfterTwoInts) w).handle;
-        if (w instanceof HidingAfterThreeLongs) return ((HidingAfterThreeLongs) w).handle;
-        if (w instanceof HidingBeforeAnObject) return ((HidingBeforeAnObject) w).handle;
-        return w.address();
+        return w instanceof HidingPints.OwnHandle ? ((HidingPints.OwnHandle) w).ownHandle() : w.address();
     }
 
     /**
@@ -155,8 +95,9 @@ class ClassIdentityTest {
     @Test
     void threadsMeetingOneSiteWithManyClassesEachGetTheirOwnClassesFields() throws Exception {
         List<IntFunction<PINT>> makers = List.of(
-                PINT::new, ShadowingPint::new, HidingAfterOneLong::new, HidingAfterTwoInts::new,
-                HidingAfterThreeLongs::new, HidingBeforeAnObject::new, PlainSubclass::new,
+                PINT::new, HidingPints.ShadowingPint::new, HidingPints.HidingAfterOneLong::new,
+                HidingPints.HidingAfterTwoInts::new, HidingPints.HidingAfterThreeLongs::new,
+                HidingPints.HidingBeforeAnObject::new, PlainSubclass::new,
                 PlainWithALong::new, PlainOfAPlain::new, PlainWithAnObject::new);
         final int threads = 8;
         final int rounds = 300;
@@ -250,7 +191,7 @@ class ClassIdentityTest {
 
     @Test
     void aFieldThatHidesTheHandleIsTheOneTheNativesUse() {
-        try (PINT plain = new PINT(1); ShadowingPint shadow = new ShadowingPint(2)) {
+        try (PINT plain = new PINT(1); HidingPints.ShadowingPint shadow = new HidingPints.ShadowingPint(2)) {
             // Several rounds, alternating the two classes at the same natives.
             for (int i = 0; i < 4; i++) {
                 plain.setIntValue(10 + i);
