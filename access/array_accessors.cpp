@@ -30,7 +30,7 @@ inline jvalue AsJValue(jlong v) noexcept { jvalue j; j.j = v; return j; }
 // NoClassDefFoundError or NoSuchMethodError pending.
 class ValueClass {
  public:
-  ValueClass(JNIEnv *env, const char *name, const frame::MethodSpec &ctor) noexcept
+  ValueClass(JNIEnv *env, const char *name, const frame::MethodSite &ctor) noexcept
       : class_(env, env->FindClass(name)) {
     if (class_.ok()) ctor_ = frame::MethodIn(env, class_.get(), ctor);
   }
@@ -47,7 +47,7 @@ class ValueClass {
 // asked, so elements may be of different subclasses. A null element reads as 0. False with the exception
 // pending when the index is beyond the array or the element has no such field.
 template <typename J>
-bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const frame::FieldSpec &value_field, J *value) noexcept {
+bool ReadElement(JNIEnv *env, jobjectArray array, jint i, const frame::FieldSite &value_field, J *value) noexcept {
   frame::LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
   if (!element.ok()) {
     // Null is a null element, or an index beyond the array with the exception pending. A non-null
@@ -81,7 +81,7 @@ bool StoreElement(JNIEnv *env, jobjectArray array, jint i, const ValueClass &val
 // The twelve plain accessors: C element type C, Java type J of the field `value`.
 template <typename C, typename J>
 struct PlainArray {
-  static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const frame::FieldSpec &value_field) noexcept {
+  static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer, const frame::FieldSite &value_field) noexcept {
     if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
     for (jint i = 0; i < n; ++i) {
       J value{};
@@ -91,7 +91,7 @@ struct PlainArray {
   }
 
   static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name,
-                  const frame::MethodSpec &ctor) noexcept {
+                  const frame::MethodSite &ctor) noexcept {
     if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
     const ValueClass value_class(env, class_name, ctor);
     if (!value_class.ok()) return;
@@ -108,7 +108,7 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
   if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
   const Rule rule(env);
   if (!rule.ok()) return;
-  static frame::FieldSpec value_field{frame::kValueField, frame::kCharSig};
+  static frame::FieldSite value_field{frame::kValueField, frame::kCharSig};
   for (jint i = 0; i < n; ++i) {
     jchar character = 0;
     if (!ReadElement<jchar>(env, array, i, value_field, &character)) return;
@@ -123,7 +123,7 @@ void EncodeValuesToBuffer(JNIEnv *env, jobjectArray array, jint n, C *buffer) no
 template <typename Rule, typename In, typename C>
 void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buffer, const char *class_name) noexcept {
   if (array == nullptr || buffer == nullptr || frame::Pending(env)) return;
-  static frame::MethodSpec ctor{frame::kCtorName, frame::kCharCtorSig};
+  static frame::MethodSite ctor{frame::kCtorName, frame::kCharCtorSig};
   const ValueClass value_class(env, class_name, ctor);
   if (!value_class.ok()) return;
   const Rule rule(env);
@@ -141,12 +141,12 @@ void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buff
 #define J2CA_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
   J2CA_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
       noexcept {                                                                                           \
-    static j2ca::frame::FieldSpec value_field{j2ca::frame::kValueField, j2ca::frame::signature};          \
+    static j2ca::frame::FieldSite value_field{j2ca::frame::kValueField, j2ca::frame::signature};          \
     j2ca::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                               \
   }                                                                                                        \
   J2CA_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
       noexcept {                                                                                           \
-    static j2ca::frame::MethodSpec ctor{j2ca::frame::kCtorName, j2ca::frame::ctor_signature};             \
+    static j2ca::frame::MethodSite ctor{j2ca::frame::kCtorName, j2ca::frame::ctor_signature};             \
     j2ca::access::PlainArray<C, J>::Set(env, array, n, buffer, j2ca::frame::class_name, ctor);             \
   }
 

@@ -10,7 +10,7 @@ namespace {
 // The object's char field `value`. False when the object is null (nothing pending) or has no such
 // field (NoSuchFieldError pending): the caller then makes no converter.
 bool ReadCharacter(JNIEnv *env, jobject obj, jchar *character) noexcept {
-  static frame::FieldSpec value{frame::kValueField, frame::kCharSig};
+  static frame::FieldSite value{frame::kValueField, frame::kCharSig};
   jfieldID field = frame::FindField(env, obj, value);
   if (field == nullptr) return false;
   *character = frame::FieldCalls<jchar>::Read(env, obj, field);
@@ -41,6 +41,6 @@ J2CA_EXPORT jchar JNICALL QEVDJgetWChar(JNIEnv *env, jobject obj) noexcept {
 }
 
 J2CA_EXPORT void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) noexcept {
-  static j2ca::frame::FieldSpec field{j2ca::frame::kValueField, j2ca::frame::kCharSig};
+  static j2ca::frame::FieldSite field{j2ca::frame::kValueField, j2ca::frame::kCharSig};
   j2ca::frame::WriteField<jchar>(env, obj, field, value);
 }

@@ -24,7 +24,7 @@ constexpr jchar kMaxWide = 0xFFFF;
 // (its error already pending), or with the constructor's exception pending.
 jobject NewConverterObject(JNIEnv *env, jclass converter_class) noexcept {
   if (converter_class == nullptr) return nullptr;
-  static frame::MethodSpec no_arg_ctor{frame::kCtorName, frame::kNoArgCtorSig};
+  static frame::MethodSite no_arg_ctor{frame::kCtorName, frame::kNoArgCtorSig};
   jmethodID ctor = frame::MethodIn(env, converter_class, no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> object(env, env->NewObject(converter_class, ctor));
@@ -32,11 +32,11 @@ jobject NewConverterObject(JNIEnv *env, jclass converter_class) noexcept {
   return object.release();
 }
 
-// The method spec (with the fast build's IDs) of one converter method.
+// The method site (with the fast build's IDs) of one converter method.
 template <const char *kName, const char *kSig>
-const frame::MethodSpec &Method() noexcept {
-  static frame::MethodSpec spec{kName, kSig};
-  return spec;
+const frame::MethodSite &Method() noexcept {
+  static frame::MethodSite site{kName, kSig};
+  return site;
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ jbyteArray EncodeBytePair(JNIEnv *env, jchar wide) noexcept {
   return array;
 }
 
-Converter::Converter(JNIEnv *env, const frame::MethodSpec &method) noexcept
+Converter::Converter(JNIEnv *env, const frame::MethodSite &method) noexcept
     : env_(env),
       class_(env, env->FindClass(frame::kConvertClass)),
       object_(env, NewConverterObject(env, class_.get())) {

@@ -54,7 +54,7 @@ jbyteArray EncodeBytePair(JNIEnv *env, jchar wide) noexcept;
 // constructor, the object or the method could not be had; the Java exception stays pending.
 class Converter {
  public:
-  Converter(JNIEnv *env, const frame::MethodSpec &method) noexcept;
+  Converter(JNIEnv *env, const frame::MethodSite &method) noexcept;
   Converter(const Converter &) = delete;
   Converter &operator=(const Converter &) = delete;
 

@@ -36,13 +36,14 @@ J2CA_FIELD_CALLS(jchar, GetCharField, SetCharField)
 J2CA_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
 #undef J2CA_FIELD_CALLS
 
-// A field that the library reaches by name: its name and signature and, in the fast build, the IDs
-// found for it per exact class. Each lookup site has its own (a function-local static), so that a
-// site's cache holds the few classes that site meets.
-struct FieldSpec {
-  constexpr FieldSpec(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
-  FieldSpec(const FieldSpec &) = delete;
-  FieldSpec &operator=(const FieldSpec &) = delete;
+// A field or method that the library reaches by name: its name and signature and, in the fast build,
+// the IDs found for it per exact class. Each lookup site has its own (a function-local static), so
+// that a site's cache holds the few classes that site meets.
+template <typename Id>
+struct LookupSite {
+  constexpr LookupSite(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
+  LookupSite(const LookupSite &) = delete;
+  LookupSite &operator=(const LookupSite &) = delete;
 
   const char *name;
   const char *sig;
@@ -50,80 +51,67 @@ struct FieldSpec {
   mutable ClassIdCache ids;
 #endif
 };
+using FieldSite = LookupSite<jfieldID>;
+using MethodSite = LookupSite<jmethodID>;
 
-// ID of the field in exactly the class cls, as GetFieldID finds it (a field that cls itself declares
-// hides one of the same name in a superclass), or null with NoSuchFieldError pending. cls is valid and
-// nothing is pending.
-inline jfieldID FieldIn(JNIEnv *env, jclass cls, const FieldSpec &spec) noexcept {
+// The ID that lookup (GetFieldID or GetMethodID) finds for the site's name and signature in exactly
+// the class cls; in the fast build, remembered per site and class. cls is valid and nothing is pending.
+template <typename Id>
+inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
+               Id (JNIEnv::*lookup)(jclass, const char *, const char *)) noexcept {
 #if J2CA_FAST_BUILD
-  if (seam::BypassIdCaches()) return env->GetFieldID(cls, spec.name, spec.sig);
-  if (void *cached = spec.ids.Find(env, cls)) return static_cast<jfieldID>(cached);
-  jfieldID id = env->GetFieldID(cls, spec.name, spec.sig);
-  if (id != nullptr) spec.ids.Remember(env, cls, id);
+  if (seam::BypassIdCaches()) return (env->*lookup)(cls, site.name, site.sig);
+  if (void *cached = site.ids.Find(env, cls)) return static_cast<Id>(cached);
+  Id id = (env->*lookup)(cls, site.name, site.sig);
+  if (id != nullptr) site.ids.Remember(env, cls, id);
   return id;
 #else
-  return env->GetFieldID(cls, spec.name, spec.sig);
+  return (env->*lookup)(cls, site.name, site.sig);
 #endif
 }
 
-// A method reached by name and signature, with the fast build's IDs per exact class, as FieldSpec.
-struct MethodSpec {
-  constexpr MethodSpec(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
-  MethodSpec(const MethodSpec &) = delete;
-  MethodSpec &operator=(const MethodSpec &) = delete;
-
-  const char *name;
-  const char *sig;
-#if J2CA_FAST_BUILD
-  mutable ClassIdCache ids;
-#endif
-};
+// ID of the field in exactly the class cls, as GetFieldID finds it (a field that cls itself declares
+// hides one of the same name in a superclass), or null with NoSuchFieldError pending.
+inline jfieldID FieldIn(JNIEnv *env, jclass cls, const FieldSite &site) noexcept {
+  return IdIn<jfieldID>(env, cls, site, &JNIEnv::GetFieldID);
+}
 
 // ID of the instance method (or constructor) in exactly the class cls, as GetMethodID finds it, or null
-// with the lookup's error pending. cls is valid and nothing is pending. Like GetMethodID, the first
-// lookup in a class initialises it.
-inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSpec &spec) noexcept {
-#if J2CA_FAST_BUILD
-  if (seam::BypassIdCaches()) return env->GetMethodID(cls, spec.name, spec.sig);
-  if (void *cached = spec.ids.Find(env, cls)) return static_cast<jmethodID>(cached);
-  jmethodID id = env->GetMethodID(cls, spec.name, spec.sig);
-  if (id != nullptr) spec.ids.Remember(env, cls, id);
-  return id;
-#else
-  return env->GetMethodID(cls, spec.name, spec.sig);
-#endif
+// with the lookup's error pending. Like GetMethodID, the first lookup in a class initialises it.
+inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSite &site) noexcept {
+  return IdIn<jmethodID>(env, cls, site, &JNIEnv::GetMethodID);
 }
 
 // Field lookup in a native that the virtual machine called: the object is the native's own `this`
 // (never null), no exception can be pending on entry, and the class reference is freed with the
 // native's frame, so none of that is checked or undone here.
-inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSpec &spec) noexcept {
+inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site) noexcept {
   jclass cls = env->GetObjectClass(self);
-  return cls != nullptr ? FieldIn(env, cls, spec) : nullptr;
+  return cls != nullptr ? FieldIn(env, cls, site) : nullptr;
 }
 
 // Field lookup for the QEVDJ exports, which generated code may call many times in one native frame
 // and after a failure: null when obj is null (nothing pending) or an exception is already pending
 // (it stays), and the class reference is deleted before returning, so callers in a loop do not pile
 // up local references.
-inline jfieldID FindField(JNIEnv *env, jobject obj, const FieldSpec &spec) noexcept {
+inline jfieldID FindField(JNIEnv *env, jobject obj, const FieldSite &site) noexcept {
   if (obj == nullptr || Pending(env)) return nullptr;
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   if (!cls.ok()) return nullptr;
-  return FieldIn(env, cls.get(), spec);
+  return FieldIn(env, cls.get(), site);
 }
 
 // Reads the field; 0 when it is missing (exception pending) or obj is null.
 template <typename J>
-J ReadField(JNIEnv *env, jobject obj, const FieldSpec &spec) noexcept {
-  jfieldID id = FindField(env, obj, spec);
+J ReadField(JNIEnv *env, jobject obj, const FieldSite &site) noexcept {
+  jfieldID id = FindField(env, obj, site);
   return id != nullptr ? FieldCalls<J>::Read(env, obj, id) : J{};
 }
 
 // Writes the field; stores nothing when it is missing (exception pending) or obj is null.
 template <typename J>
-void WriteField(JNIEnv *env, jobject obj, const FieldSpec &spec, J value) noexcept {
-  jfieldID id = FindField(env, obj, spec);
+void WriteField(JNIEnv *env, jobject obj, const FieldSite &site, J value) noexcept {
+  jfieldID id = FindField(env, obj, site);
   if (id != nullptr) FieldCalls<J>::Write(env, obj, id, value);
 }
 

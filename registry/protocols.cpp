@@ -15,23 +15,11 @@ namespace j2ca::registry {
 
 namespace {
 
-// The lookup sites of the creation and release protocols.
-const frame::FieldSpec &CreationHandle() noexcept {
-  static frame::FieldSpec spec{frame::kHandleField, frame::kAddressSig};
-  return spec;
-}
-const frame::FieldSpec &StaleOwns() noexcept {
-  static frame::FieldSpec spec{frame::kOwnsField, frame::kBooleanSig};
-  return spec;
-}
-const frame::FieldSpec &ReleaseHandle() noexcept {
-  static frame::FieldSpec spec{frame::kHandleField, frame::kAddressSig};
-  return spec;
-}
-const frame::FieldSpec &ReleaseOwns() noexcept {
-  static frame::FieldSpec spec{frame::kOwnsField, frame::kBooleanSig};
-  return spec;
-}
+// The lookup sites of the creation and release protocols (constant-initialised).
+const frame::FieldSite kCreationHandle{frame::kHandleField, frame::kAddressSig};
+const frame::FieldSite kStaleOwns{frame::kOwnsField, frame::kBooleanSig};
+const frame::FieldSite kReleaseHandle{frame::kHandleField, frame::kAddressSig};
+const frame::FieldSite kReleaseOwns{frame::kOwnsField, frame::kBooleanSig};
 
 }  // namespace
 
@@ -39,7 +27,7 @@ bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
   if (self == nullptr) return false;
   fields->cls = env->GetObjectClass(self);
   if (fields->cls == nullptr) return false;
-  fields->handle = frame::FieldIn(env, fields->cls, CreationHandle());
+  fields->handle = frame::FieldIn(env, fields->cls, kCreationHandle);
   return fields->handle != nullptr;
 }
 
@@ -93,7 +81,7 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
     // The pin keeps the stale reference valid meanwhile (a release on another thread waits for it).
     {
       frame::LocalRef<jclass> stale_class(env, env->GetObjectClass(stale_pin.reference));
-      if (stale_class.ok()) owns = frame::FieldIn(env, stale_class.get(), StaleOwns());
+      if (stale_class.ok()) owns = frame::FieldIn(env, stale_class.get(), kStaleOwns);
     }
     Unpin(stale_pin);
     if (owns == nullptr) {
@@ -132,7 +120,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   if (self == nullptr) return;
   jclass cls = env->GetObjectClass(self);
   if (cls == nullptr) return;
-  jfieldID handle = frame::FieldIn(env, cls, ReleaseHandle());
+  jfieldID handle = frame::FieldIn(env, cls, kReleaseHandle);
   if (handle == nullptr) return;
   const QEVDJAddress address = frame::FieldCalls<QEVDJAddress>::Read(env, self, handle);
   void *cell = frame::HandleToPtr<void>(address);
@@ -142,7 +130,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   const bool reads_owner = !(mode == ReleaseMode::kDeletep && address == 0);
   jfieldID owns = nullptr;
   if (reads_owner) {
-    owns = frame::FieldIn(env, cls, ReleaseOwns());
+    owns = frame::FieldIn(env, cls, kReleaseOwns);
     if (owns == nullptr) return;
   }
 

@@ -83,7 +83,7 @@ bool CheckClassName(JNIEnv *env, const char *name) noexcept {
 // Sets one field of the proxy through the class it was made from. False with the exception pending
 // when the field is missing.
 template <typename J>
-bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const frame::FieldSpec &field, J value) noexcept {
+bool SetProxyField(JNIEnv *env, jclass cls, jobject proxy, const frame::FieldSite &field, J value) noexcept {
   jfieldID id = frame::FieldIn(env, cls, field);
   if (id == nullptr) return false;
   frame::FieldCalls<J>::Write(env, proxy, id, value);
@@ -99,9 +99,9 @@ jobject NewProxy(JNIEnv *env, jclass cls, jmethodID ctor, jobject marker, const 
   frame::LocalRef<jobject> proxy(env, env->NewObject(cls, ctor, marker));
   if (!proxy.ok() || env->ExceptionCheck()) return nullptr;
 
-  static frame::FieldSpec handle{frame::kHandleField, frame::kAddressSig};
-  static frame::FieldSpec owns{frame::kOwnsField, frame::kBooleanSig};
-  static frame::FieldSpec string_size{frame::kStringSizeField, frame::kIntSig};
+  static frame::FieldSite handle{frame::kHandleField, frame::kAddressSig};
+  static frame::FieldSite owns{frame::kOwnsField, frame::kBooleanSig};
+  static frame::FieldSite string_size{frame::kStringSizeField, frame::kIntSig};
   if (!SetProxyField<QEVDJAddress>(env, cls, proxy.get(), handle, frame::PtrToHandle(address)) ||
       !SetProxyField<jboolean>(env, cls, proxy.get(), owns, JNI_FALSE)) {
     return nullptr;
@@ -137,7 +137,7 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
   if (!registry::CheckClassName(env, className)) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(className));
   if (!cls.ok()) return nullptr;
-  static frame::MethodSpec proxy_ctor{frame::kProxyCtorName, frame::kProxyCtorSig};
+  static frame::MethodSite proxy_ctor{frame::kProxyCtorName, frame::kProxyCtorSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), proxy_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
@@ -160,14 +160,14 @@ J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
   if (env->ExceptionCheck()) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(frame::kNullConstructorClass));
   if (!cls.ok()) return nullptr;
-  static frame::MethodSpec no_arg_ctor{frame::kProxyCtorName, frame::kNoArgCtorSig};
+  static frame::MethodSite no_arg_ctor{frame::kProxyCtorName, frame::kNoArgCtorSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   return env->NewObject(cls.get(), ctor);
 }
 
 J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) noexcept {
-  static j2ca::frame::FieldSpec handle{j2ca::frame::kHandleField, j2ca::frame::kAddressSig};
+  static j2ca::frame::FieldSite handle{j2ca::frame::kHandleField, j2ca::frame::kAddressSig};
   jfieldID id = j2ca::frame::NativeField(env, self, handle);
   if (id == nullptr) return JNI_TRUE;  // no handle reads as 0; NoSuchFieldError pending
   return j2ca::frame::FieldCalls<QEVDJAddress>::Read(env, self, id) == 0 ? JNI_TRUE : JNI_FALSE;

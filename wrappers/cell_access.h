@@ -29,7 +29,7 @@ void RequireLive(JNIEnv *env, jobject self) noexcept;
 // machine called (see frame::NativeField); each cell type has its own lookup site.
 template <typename C>
 inline C *CellOf(JNIEnv *env, jobject self) noexcept {
-  static frame::FieldSpec handle{frame::kHandleField, frame::kAddressSig};
+  static frame::FieldSite handle{frame::kHandleField, frame::kAddressSig};
   jfieldID id = frame::NativeField(env, self, handle);
   if (id == nullptr) return nullptr;  // NoSuchFieldError pending
   C *cell = frame::HandleToPtr<C>(frame::FieldCalls<QEVDJAddress>::Read(env, self, id));
