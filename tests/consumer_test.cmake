@@ -118,7 +118,9 @@ if(NOT TOOLCHAIN)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK}/unbuilt" --prefix "${WORK}/unbuilt-prefix"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(rc EQUAL 0 OR EXISTS "${WORK}/unbuilt-prefix" OR NOT out MATCHES "nothing was installed")
+  # CMake wraps a long message at word breaks, so match it with its whitespace folded.
+  string(REGEX REPLACE "[ \t\r\n]+" " " flat "${out}")
+  if(rc EQUAL 0 OR EXISTS "${WORK}/unbuilt-prefix" OR NOT flat MATCHES "nothing was installed")
     message(FATAL_ERROR "installing an unbuilt tree did not stop before copying:\n${out}")
   endif()
 endif()
