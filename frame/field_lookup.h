@@ -49,6 +49,7 @@ struct LookupSite {
   const char *sig;
 #if J2CA_FAST_BUILD
   mutable ClassIdCache ids;
+  mutable NumberedIds by_number;  // for the natives' own objects (NativeField)
 #endif
 };
 using FieldSite = LookupSite<jfieldID>;
@@ -61,7 +62,7 @@ inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
                Id (JNIEnv::*lookup)(jclass, const char *, const char *)) noexcept {
 #if J2CA_FAST_BUILD
   if (seam::BypassIdCaches()) return (env->*lookup)(cls, site.name, site.sig);
-  if (void *cached = site.ids.Find(env, cls)) return static_cast<Id>(cached);
+  if (void *cached = site.ids.Find(env, cls).id) return static_cast<Id>(cached);
   Id id = (env->*lookup)(cls, site.name, site.sig);
   if (id != nullptr) site.ids.Remember(env, cls, id);
   return id;
@@ -82,10 +83,57 @@ inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSite &site) noexc
   return IdIn<jmethodID>(env, cls, site, &JNIEnv::GetMethodID);
 }
 
+// Who called a native: anyone (the exported function, which C++ code may call with any object), or
+// the virtual machine through the native's bound form (fast build, frame/bind.h), which it calls only
+// with an instance of the native's own class as `self`, and so with an instance of __J2CPP_.
+enum class Caller { kAny, kVirtualMachine };
+
+#if J2CA_FAST_BUILD
+// NativeField's way through the object's class: the site's cache or GetFieldID; then the object is
+// given its class's number when it has none yet, and the site remembers the ID under that number.
+inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &site, jint number) noexcept {
+  jclass cls = env->GetObjectClass(self);
+  if (cls == nullptr) return nullptr;
+  ClassIdCache::Found found = site.ids.Find(env, cls);
+  auto id = static_cast<jfieldID>(found.id);
+  if (id == nullptr) {
+    id = env->GetFieldID(cls, site.name, site.sig);
+    if (id == nullptr) return nullptr;
+    found.number = site.ids.Remember(env, cls, id);
+  }
+  if (number == 0 && found.number != 0) {
+    // The number field is known once any class has a number, and it is the field of this object's
+    // own __J2CPP_: it changes only when no object of the previous one is left.
+    env->SetIntField(self, NumberField(), found.number);
+    number = found.number;
+  }
+  site.by_number.Remember(number, id);
+  return id;
+}
+#endif
+
 // Field lookup in a native that the virtual machine called: the object is the native's own `this`
-// (never null), no exception can be pending on entry, and the class reference is freed with the
-// native's frame, so none of that is checked or undone here.
-inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site) noexcept {
+// (never null, and an instance of __J2CPP_ of the class loader the library serves), no exception can
+// be pending on entry, and the class reference is freed with the native's frame, so none of that is
+// checked or undone here. In the fast build, a native that the virtual machine called through its
+// bound form finds the ID by the number of the object's class stored in the object (see ClassNumber):
+// two field reads and no call into the virtual machine's runtime. Other calls, and objects without a
+// number, go through the object's class, and the object is given its class's number on the way.
+inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site, Caller caller = Caller::kAny) noexcept {
+#if J2CA_FAST_BUILD
+  if (!seam::BypassIdCaches()) {
+    jint number = 0;
+    if (caller == Caller::kVirtualMachine) {
+      // Bound forms exist only once the number field is known (frame/bind.h), and `self` is an
+      // instance of the __J2CPP_ that declares it.
+      number = env->GetIntField(self, NumberField());
+      if (void *id = site.by_number.Find(number)) return static_cast<jfieldID>(id);
+    }
+    return NativeFieldByClass(env, self, site, number);
+  }
+#else
+  (void)caller;
+#endif
   jclass cls = env->GetObjectClass(self);
   return cls != nullptr ? FieldIn(env, cls, site) : nullptr;
 }

@@ -1,8 +1,12 @@
 // Filling the fast build's ID caches.
 #include "frame/id_cache.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
+
+#include "frame/jni_guards.h"
+#include "frame/names.h"
 
 namespace j2ca::frame {
 namespace {
@@ -22,14 +26,159 @@ struct Retired {
 };
 Retired *g_retired = nullptr;
 
+// Classes numbered so far (or found to be outside __J2CPP_: number 0), newest first; written under
+// the fill lock only, and kept for the process (a few dozen bytes per class).
+struct Numbered {
+  jweak cls;
+  jint number;
+  Numbered *next;
+};
+Numbered *g_numbered = nullptr;
+jint g_last_number = 0;
+constexpr jint kMaxNumber = static_cast<jint>(NumberedIds::kChunks * NumberedIds::kChunkSize - 1);
+
+// The __J2CPP_ class whose field NumberField() is, and that field.
+jweak g_base = nullptr;
+std::atomic<jfieldID> g_number_field{nullptr};
+std::atomic<unsigned> g_generation{0};
+
+// An exception that a step of numbering raised is the library's own business, not the caller's.
+bool Failed(JNIEnv *env) noexcept {
+  if (env->ExceptionCheck() != JNI_TRUE) return false;
+  env->ExceptionClear();
+  return true;
+}
+
+// True when cls is the class __J2CPP_ (of whichever class loader), by its name.
+bool IsBaseClass(JNIEnv *env, jclass cls) noexcept {
+  LocalRef<jclass> class_class(env, env->GetObjectClass(cls));
+  if (!class_class.ok()) {
+    Failed(env);
+    return false;
+  }
+  jmethodID get_name = env->GetMethodID(class_class.get(), kClassGetNameMethod, kClassGetNameSig);
+  if (get_name == nullptr) {
+    Failed(env);
+    return false;
+  }
+  LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(cls, get_name)));
+  if (Failed(env) || !name.ok()) return false;
+  Utf8Chars chars(env, name.get());
+  if (!chars.ok()) {
+    Failed(env);
+    return false;
+  }
+  return std::strcmp(chars.get(), kBaseClassBinaryName) == 0;
+}
+
+// Makes top, a class whose superclass is java.lang.Object, the class whose number field is used, when
+// it is __J2CPP_ and no other __J2CPP_ is alive. true when NumberField() is top's field afterwards.
+bool UseBase(JNIEnv *env, jclass top) noexcept {
+  if (g_base != nullptr && env->IsSameObject(top, g_base) == JNI_TRUE) return true;
+  if (!IsBaseClass(env, top)) return false;
+  // Another class loader's __J2CPP_ is in use while it lives: its objects keep reading their own field.
+  if (g_base != nullptr && env->IsSameObject(g_base, nullptr) != JNI_TRUE) return false;
+  jfieldID field = env->GetFieldID(top, kClassNumberField, kIntSig);
+  if (field == nullptr) {
+    Failed(env);  // a __J2CPP_ without the field: its objects go without numbers
+    return false;
+  }
+  jweak base = env->NewWeakGlobalRef(top);
+  if (base == nullptr) {
+    Failed(env);
+    return false;
+  }
+  // The old weak reference is not deleted: a class numbered with it may still be compared with it.
+  g_base = base;
+  g_number_field.store(field, std::memory_order_release);
+  g_generation.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+// The class just below java.lang.Object on cls's line of superclasses (cls itself when it is that
+// class), as a local reference of the caller's frame; null for java.lang.Object.
+jclass TopClass(JNIEnv *env, jclass cls) noexcept {
+  jclass top = cls;
+  for (;;) {
+    jclass up = env->GetSuperclass(top);
+    if (up == nullptr) return nullptr;  // top is java.lang.Object
+    jclass above = env->GetSuperclass(up);
+    if (above == nullptr) return top;  // up is java.lang.Object
+    env->DeleteLocalRef(above);
+    if (top != cls) env->DeleteLocalRef(top);
+    top = up;
+  }
+}
+
+// The number of a class not numbered before: a new one when the class is below __J2CPP_, else 0.
+jint NewNumber(JNIEnv *env, jclass cls) noexcept {
+  if (g_last_number == kMaxNumber) return 0;
+  LocalFrame frame(env, 8);
+  if (!frame.ok()) {
+    Failed(env);
+    return 0;
+  }
+  jclass top = TopClass(env, cls);
+  return top != nullptr && UseBase(env, top) ? ++g_last_number : 0;
+}
+
 }  // namespace
 
-void ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
-  if (cls == nullptr || id == nullptr) return;
+jfieldID NumberField() noexcept { return g_number_field.load(std::memory_order_acquire); }
+
+unsigned BaseGeneration() noexcept { return g_generation.load(std::memory_order_acquire); }
+
+bool BelowCurrentBase(JNIEnv *env, jclass cls) noexcept {
+  std::lock_guard<std::mutex> lock(FillLock());
+  LocalFrame frame(env, 8);
+  if (!frame.ok()) {
+    Failed(env);
+    return false;
+  }
+  jclass top = TopClass(env, cls);
+  return top != nullptr && UseBase(env, top);
+}
+
+jint ClassNumber(JNIEnv *env, jclass cls) noexcept {
+  for (const Numbered *known = g_numbered; known != nullptr; known = known->next) {
+    if (env->IsSameObject(cls, known->cls) == JNI_TRUE) return known->number;
+  }
+  const jint number = NewNumber(env, cls);
+  auto *numbered = new (std::nothrow) Numbered{nullptr, number, g_numbered};
+  if (numbered == nullptr) return number;
+  numbered->cls = env->NewWeakGlobalRef(cls);
+  if (numbered->cls == nullptr) {
+    Failed(env);
+    delete numbered;
+    return number;
+  }
+  g_numbered = numbered;
+  return number;
+}
+
+void NumberedIds::Remember(jint number, void *id) noexcept {
+  const auto index = static_cast<std::uint32_t>(number);
+  if (index == 0 || index >= kChunks * kChunkSize || id == nullptr) return;
+  std::atomic<std::atomic<void *> *> &slot = chunks_[index / kChunkSize];
+  std::atomic<void *> *chunk = slot.load(std::memory_order_acquire);
+  if (chunk == nullptr) {
+    auto *fresh = new (std::nothrow) std::atomic<void *>[kChunkSize]();
+    if (fresh == nullptr) return;
+    if (slot.compare_exchange_strong(chunk, fresh, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      chunk = fresh;
+    } else {
+      delete[] fresh;  // another thread's chunk is in: use it
+    }
+  }
+  chunk[index % kChunkSize].store(id, std::memory_order_release);
+}
+
+jint ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
+  if (cls == nullptr || id == nullptr) return 0;
   unsigned skip = misses_to_skip_.load(std::memory_order_relaxed);
   if (skip > 0) {
     misses_to_skip_.compare_exchange_strong(skip, skip - 1, std::memory_order_relaxed);
-    return;
+    return 0;
   }
   std::lock_guard<std::mutex> lock(FillLock());
   // Another thread may have remembered the same class meanwhile, and a slot whose class was unloaded
@@ -41,23 +190,23 @@ void ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
       if (free_slot < 0) free_slot = i;
       break;
     }
-    if (env->IsSameObject(cls, node->cls) == JNI_TRUE) return;
+    if (env->IsSameObject(cls, node->cls) == JNI_TRUE) return node->number;
     if (free_slot < 0 && env->IsSameObject(node->cls, nullptr) == JNI_TRUE) free_slot = i;
   }
   if (free_slot < 0) {
     misses_to_skip_.store(kFullRetry, std::memory_order_relaxed);  // every slot holds a live class
-    return;
+    return 0;
   }
   const Node *old = slots_[free_slot].load(std::memory_order_relaxed);
   Retired *retired = nullptr;
   if (old != nullptr) {
     retired = new (std::nothrow) Retired{old, g_retired};
-    if (retired == nullptr) return;
+    if (retired == nullptr) return 0;
   }
-  Node *node = new (std::nothrow) Node{nullptr, id};
+  Node *node = new (std::nothrow) Node{nullptr, id, ClassNumber(env, cls)};
   if (node == nullptr) {
     delete retired;
-    return;
+    return 0;
   }
   node->cls = env->NewWeakGlobalRef(cls);
   if (node->cls == nullptr) {
@@ -66,10 +215,11 @@ void ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
     if (env->ExceptionCheck() == JNI_TRUE) env->ExceptionClear();
     delete node;
     delete retired;
-    return;
+    return 0;
   }
   if (retired != nullptr) g_retired = retired;
   slots_[free_slot].store(node, std::memory_order_release);
+  return node->number;
 }
 
 }  // namespace j2ca::frame

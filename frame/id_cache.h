@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace j2ca::frame {
 
@@ -28,30 +29,87 @@ class ClassIdCache {
   ClassIdCache(const ClassIdCache &) = delete;
   ClassIdCache &operator=(const ClassIdCache &) = delete;
 
-  // The ID remembered for exactly cls, or null. cls must be a valid reference and nothing pending.
-  void *Find(JNIEnv *env, jclass cls) const noexcept {
+  // What the site remembers for one class: the ID and the class's number (ClassNumber; 0 for none).
+  struct Found {
+    void *id;
+    jint number;
+  };
+
+  // The ID remembered for exactly cls, or a null id. cls must be a valid reference and nothing pending.
+  Found Find(JNIEnv *env, jclass cls) const noexcept {
     for (const auto &slot : slots_) {
       const Node *node = slot.load(std::memory_order_acquire);
-      if (node == nullptr) return nullptr;  // slots fill in order
-      if (env->IsSameObject(cls, node->cls) == JNI_TRUE) return node->id;
+      if (node == nullptr) break;  // slots fill in order
+      if (env->IsSameObject(cls, node->cls) == JNI_TRUE) return {node->id, node->number};
     }
-    return nullptr;
+    return {nullptr, 0};
   }
 
-  // Remembers id, just found in exactly cls. Does nothing when every slot holds a live class or
-  // memory runs out; never leaves an exception pending.
-  void Remember(JNIEnv *env, jclass cls, void *id) noexcept;
+  // Remembers id, just found in exactly cls, with the class's number; returns that number (0 when the
+  // class has none or was not remembered). Does nothing when every slot holds a live class or memory
+  // runs out; never leaves an exception pending.
+  jint Remember(JNIEnv *env, jclass cls, void *id) noexcept;
 
  private:
   struct Node {
     jweak cls;
     void *id;
+    jint number;
   };
   static constexpr int kSlots = 4;
   static constexpr unsigned kFullRetry = 1024;
   std::atomic<const Node *> slots_[kSlots] = {};
   // Misses still to pass by before Remember looks for a free slot again (0: look at once).
   std::atomic<unsigned> misses_to_skip_{0};
+};
+
+// Class numbers: a number for each exact class below __J2CPP_ that a lookup site has remembered,
+// unique in the process and never given to another class, even after the class is unloaded (a class
+// loaded again under the same name gets a new one). The natives store the number of an object's class
+// in the object's own int field classToken (declared by __J2CPP_, 0 until then), so that a native can
+// later tell the object's exact class by one field read, without asking for the class. 0 is no number:
+// the class is not below __J2CPP_, or the numbers ran out.
+//
+// The field that holds the number, found in __J2CPP_ itself (a subclass may declare a field of the same
+// name, which must not be the one read); null until a class below __J2CPP_ has been numbered. Each
+// __J2CPP_ class of the process (one per class loader that loads the package) has its own field; the
+// field of the newest one is used, since the library serves one class loader at a time.
+jfieldID NumberField() noexcept;
+
+// Number of exactly cls, given when a lookup site first remembers the class (under the fill lock).
+jint ClassNumber(JNIEnv *env, jclass cls) noexcept;
+
+// Counts the __J2CPP_ classes that NumberField() has belonged to (0: none yet).
+unsigned BaseGeneration() noexcept;
+
+// True when cls is below the __J2CPP_ class whose field NumberField() is, making that class the one
+// when none is known yet (or the known one has been unloaded). Nothing pending on entry or on return.
+bool BelowCurrentBase(JNIEnv *env, jclass cls) noexcept;
+
+// IDs that one lookup site found, by class number: one field read and one table read find the ID of an
+// object whose number is stored. Entries are written once and never removed: a number names one class
+// for the whole process, so its entry never turns stale. Numbers beyond the table's reach have no entry.
+class NumberedIds {
+ public:
+  constexpr NumberedIds() noexcept = default;
+  NumberedIds(const NumberedIds &) = delete;
+  NumberedIds &operator=(const NumberedIds &) = delete;
+
+  void *Find(jint number) const noexcept {
+    const auto index = static_cast<std::uint32_t>(number);
+    if (index >= kChunks * kChunkSize) return nullptr;
+    const std::atomic<void *> *chunk = chunks_[index / kChunkSize].load(std::memory_order_acquire);
+    return chunk != nullptr ? chunk[index % kChunkSize].load(std::memory_order_acquire) : nullptr;
+  }
+
+  // Remembers id for the class numbered number; does nothing when memory runs out.
+  void Remember(jint number, void *id) noexcept;
+
+  static constexpr std::uint32_t kChunkSize = 512;
+  static constexpr std::uint32_t kChunks = 128;
+
+ private:
+  std::atomic<std::atomic<void *> *> chunks_[kChunks] = {};
 };
 
 }  // namespace j2ca::frame

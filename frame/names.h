@@ -31,6 +31,13 @@ inline constexpr char kProxyCtorName[] = "<init>";
 inline constexpr char kProxyCtorSig[] = "(L" J2CA_PACKAGE "__NullConstructor_;)V";
 inline constexpr char kNoArgCtorSig[] = "()V";
 
+// The base of every Java object that stands for C storage, by its binary name (as Class.getName
+// gives it), and its int field in which the fast build stores the number of the object's class.
+inline constexpr char kBaseClassBinaryName[] = "com.zelmo.qev.nuv.j2cppaccess.__J2CPP_";
+inline constexpr char kClassNumberField[] = "classToken";
+inline constexpr char kClassGetNameMethod[] = "getName";
+inline constexpr char kClassGetNameSig[] = "()Ljava/lang/String;";
+
 inline constexpr char kHandleField[] = "handle";
 inline constexpr char kOpaqueField[] = "opaque";
 inline constexpr char kAddressSig[] = QEVDJ_ADDRESS_SIG;

@@ -23,11 +23,9 @@ const frame::FieldSite kReleaseOwns{frame::kOwnsField, frame::kBooleanSig};
 
 }  // namespace
 
-bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields, frame::Caller caller) noexcept {
   if (self == nullptr) return false;
-  fields->cls = env->GetObjectClass(self);
-  if (fields->cls == nullptr) return false;
-  fields->handle = frame::FieldIn(env, fields->cls, kCreationHandle);
+  fields->handle = frame::NativeField(env, self, kCreationHandle, caller);
   return fields->handle != nullptr;
 }
 
@@ -113,14 +111,20 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
   return PublishOutcome::kPublished;
 }
 
-void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
-  // Both fields are looked up through one class reference, which goes with the frame of the native
+void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller caller) noexcept {
+  // Both fields are looked up in the object's class, whose reference goes with the frame of the native
   // that the virtual machine called (nothing is pending on entry). A missing field raises
   // NoSuchFieldError for the caller.
   if (self == nullptr) return;
-  jclass cls = env->GetObjectClass(self);
-  if (cls == nullptr) return;
-  jfieldID handle = frame::FieldIn(env, cls, kReleaseHandle);
+  // A caller that may pass any object asks for its class once, for both fields; the bound form finds
+  // them by the number the object carries.
+  jclass cls = nullptr;
+  auto field = [env, self, caller, &cls](const frame::FieldSite &site) noexcept -> jfieldID {
+    if (caller == frame::Caller::kVirtualMachine) return frame::NativeField(env, self, site, caller);
+    if (cls == nullptr && (cls = env->GetObjectClass(self)) == nullptr) return nullptr;
+    return frame::FieldIn(env, cls, site);
+  };
+  jfieldID handle = field(kReleaseHandle);
   if (handle == nullptr) return;
   const QEVDJAddress address = frame::FieldCalls<QEVDJAddress>::Read(env, self, handle);
   void *cell = frame::HandleToPtr<void>(address);
@@ -130,7 +134,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   const bool reads_owner = !(mode == ReleaseMode::kDeletep && address == 0);
   jfieldID owns = nullptr;
   if (reads_owner) {
-    owns = frame::FieldIn(env, cls, kReleaseOwns);
+    owns = field(kReleaseOwns);
     if (owns == nullptr) return;
   }
 

@@ -9,19 +9,19 @@
 #include <utility>
 
 #include "frame/alloc.h"
+#include "frame/field_lookup.h"
 
 namespace j2ca::registry {
 
-// Step 1 of creation: the wrapper's class and the ID of its field handle. False with NoSuchFieldError
-// pending when the field is missing. The ID of delete_c_object is looked up only when a stale wrapper
-// must be retired (see PublishCell), in the stale wrapper's own class. Creation runs in natives that
-// the virtual machine called, so nothing is pending on entry and the class reference goes with the
-// native's frame.
+// Step 1 of creation: the ID of the wrapper's field handle, as its class names it. False with
+// NoSuchFieldError pending when the field is missing. The ID of delete_c_object is looked up only when
+// a stale wrapper must be retired (see PublishCell), in the stale wrapper's own class. Creation runs in
+// natives that the virtual machine called, so nothing is pending on entry and the class reference goes
+// with the native's frame.
 struct CellFields {
-  jclass cls;
   jfieldID handle;
 };
-bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept;
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields, frame::Caller caller) noexcept;
 
 // Throws OutOfMemoryError naming the size of the cell that could not be allocated.
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
@@ -52,9 +52,10 @@ void ThrowAddressesTaken(JNIEnv *env) noexcept;
 // entered and handle stays as it was. Every cell a wrapper gets is entered with its capacity, so a
 // writer never meets a buffer of the library without its bound.
 template <typename Fill>
-void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
+void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill,
+                frame::Caller caller = frame::Caller::kAny) noexcept {
   CellFields fields{};
-  if (!CellFieldsOf(env, self, &fields)) return;
+  if (!CellFieldsOf(env, self, &fields, caller)) return;
   frame::CellPtr taken[kMaxTakenAddresses];  // freed on return
   for (int attempt = 0; attempt < kMaxTakenAddresses; ++attempt) {
     frame::CellPtr cell(frame::AllocCell(bytes));
@@ -81,7 +82,7 @@ enum class ReleaseMode {
 // and records that the wrapper was released.
 // When the registry lock cannot be taken nothing is removed or freed and InternalError is raised, so
 // a cell is never freed while an entry still names it. No JNI call is made under the lock.
-void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
+void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller caller = frame::Caller::kAny) noexcept;
 
 // Whether `units` units of `unit_size` bytes fit the cell at `cell`. A cell that the creation protocol allocated, and whose
 // entry is still in the registry, has a known capacity; any other address (storage the library does
