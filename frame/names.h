@@ -16,6 +16,7 @@ namespace j2ca::frame {
 
 #define J2CA_PACKAGE "com/zelmo/qev/nuv/j2cppaccess/"
 
+inline constexpr char kBaseClass[] = J2CA_PACKAGE "__J2CPP_";
 inline constexpr char kNullConstructorClass[] = J2CA_PACKAGE "__NullConstructor_";
 inline constexpr char kConvertClass[] = J2CA_PACKAGE "QEVJConvert";
 inline constexpr char kPcharClass[] = J2CA_PACKAGE "PCHAR";

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "frame/jni_guards.h"
+#include "frame/multibyte.h"
 #include "frame/names.h"
 #include "frame/seam.h"
 #include "frame/throw.h"
@@ -130,6 +131,14 @@ struct StringCell {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self, caller);
     if (buffer == nullptr) return;
+#if J2CA_FAST_BUILD
+    if constexpr (sizeof(Unit) == 1) {
+      if (!frame::seam::BypassIdCaches()) {
+        SetByteText(env, buffer, bytes);
+        return;
+      }
+    }
+#endif
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
     if (!elements.ok()) return;
     const auto count = static_cast<std::size_t>(elements.length());
@@ -163,9 +172,22 @@ struct StringCell {
   static void SetModifiedUtf8(JNIEnv *env, Unit *buffer, jstring text) noexcept {
     const auto length = static_cast<std::size_t>(env->GetStringUTFLength(text));
     if (!Fits(env, buffer, length)) return;
+    // The region is the whole string, so the call cannot fail, and it allocates nothing.
     env->GetStringUTFRegion(text, 0, env->GetStringLength(text), reinterpret_cast<char *>(buffer));
-    if (env->ExceptionCheck()) return;
     buffer[length] = Unit{0};  // the virtual machine terminates the form too, but JNI does not say so
+  }
+
+  // The fast build's SetBytes for a byte buffer: the array's bytes are copied straight into the buffer
+  // (GetByteArrayRegion), with no copy of the elements made and freed on the way; then everything
+  // from the first zero byte up to index `count` is cleared, which leaves the buffer as SetBytes
+  // leaves it in the default build.
+  static void SetByteText(JNIEnv *env, Unit *buffer, jbyteArray bytes) noexcept {
+    const jsize count = env->GetArrayLength(bytes);
+    if (!Fits(env, buffer, static_cast<std::size_t>(count))) return;
+    // The region is the whole array, so the call cannot fail, and it allocates nothing.
+    env->GetByteArrayRegion(bytes, 0, count, reinterpret_cast<jbyte *>(buffer));
+    const std::size_t end = frame::TextEnd(reinterpret_cast<const char *>(buffer), static_cast<std::size_t>(count));
+    std::fill(buffer + end, buffer + count + 1, Unit{0});
   }
 #endif
 

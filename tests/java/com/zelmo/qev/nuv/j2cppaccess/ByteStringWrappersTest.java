@@ -255,6 +255,67 @@ class ByteStringWrappersTest {
         }
     }
 
+    // ---- Text of every shape, short and long ----
+
+    /** The modified UTF-8 form of s, as DataOutput writes it (after its two length bytes). */
+    static byte[] modifiedUtf8(String s) {
+        try (var bytes = new java.io.ByteArrayOutputStream(); var out = new java.io.DataOutputStream(bytes)) {
+            out.writeUTF(s);
+            out.flush();
+            byte[] all = bytes.toByteArray();
+            return java.util.Arrays.copyOfRange(all, 2, all.length);
+        } catch (java.io.IOException e) {
+            throw new AssertionError(e);
+        }
+    }
+
+    static Stream<Arguments> texts() {
+        List<String> shapes = List.of("plain text", "what?", "why?\ud800", "\udc00?", "a\u0000b?", "caf\u00e9",
+                "\ud83d\ude00?", "\u20ac");
+        return overKinds(shapes.stream()
+                .flatMap(t -> Stream.of(t, t.repeat(80), "x".repeat(63) + t, "y".repeat(64) + t))
+                .map(t -> new Object[] {t})
+                .toList());
+    }
+
+    /**
+     * Whatever its length and characters, a string reads back as written and the buffer holds its
+     * modified UTF-8 form; reading twice gives the same string (the fast build may read a long text
+     * by another path the second time).
+     */
+    @ParameterizedTest(name = "{0} with {1}")
+    @MethodSource("texts")
+    void textReadsBackAsWrittenWhateverItsShape(Kind kind, String text) {
+        byte[] form = modifiedUtf8(text);
+        CellWrapper w = kind.create(Init.size(form.length));
+        kind.set(w, text);
+        assertArrayEquals(form, kind.toBytes(w));
+        assertEquals(text, w.toString());
+        assertEquals(text, w.toString());
+        assertThrows(IndexOutOfBoundsException.class, () -> kind.set(w, text + "!"));
+        assertArrayEquals(form, kind.toBytes(w), "a refused write changes nothing");
+        w.close();
+    }
+
+    /** Bytes that are not ASCII read the same each time, whatever the length of the text before. */
+    @ParameterizedTest
+    @MethodSource("kinds")
+    void bytesBeyondAsciiReadTheSameEachTime(Kind kind) {
+        CellWrapper w = kind.create(Init.size(300));
+        kind.set(w, "z".repeat(200));
+        byte[] bytes = hex("C3A9 80 41 FF".repeat(40));
+        kind.set(w, bytes);
+        String first = w.toString();
+        assertEquals(first, w.toString());
+        CellWrapper fresh = kind.create(Init.bytes("C3A9 80 41 FF".repeat(40)));
+        assertEquals(first, fresh.toString());
+        fresh.close();
+        CellWrapper none = kind.proxy();
+        kind.set(none, "q".repeat(100));
+        assertEquals("", none.toString(), "no buffer reads empty after a long text too");
+        w.close();
+    }
+
     // ---- Wrappers without a buffer ----
 
     /** A proxy that points nowhere reads "" and {0}, and a write stores nothing. */

@@ -205,6 +205,33 @@ class ClassIdentityTest {
         }
     }
 
+    /** A subclass with a field of the name in which the library may number an object's class. */
+    static final class NumberFieldPint extends PINT {
+        int classToken = 12345;
+
+        NumberFieldPint(int value) {
+            super(value);
+        }
+    }
+
+    @Test
+    void aSubclassFieldNamedLikeTheClassNumberIsLeftAlone() {
+        try (PINT plain = new PINT(1); NumberFieldPint own = new NumberFieldPint(2)) {
+            for (int i = 0; i < 4; i++) {
+                plain.setIntValue(10 + i);
+                own.setIntValue(20 + i);
+                assertEquals(10 + i, plain.intValue());
+                assertEquals(20 + i, own.intValue());
+            }
+            assertEquals(12345, own.classToken);
+            own.classToken = 7;  // a value that may be another class's number
+            own.setIntValue(30);
+            assertEquals(30, own.intValue());
+            plain.setIntValue(40);
+            assertEquals(40, plain.intValue());
+        }
+    }
+
     /** Makes, uses and closes a Reloaded of a new loader; returns the loader, weakly. */
     private static WeakReference<ClassLoader> useAFreshClass(int value) throws Exception {
         ChildFirstLoader loader = new ChildFirstLoader();
