@@ -24,16 +24,25 @@ constexpr std::int64_t kLookMaxNs = 2000;
 // word without pause until the holder lets go. This is the length of a holder's stretch; a stretch
 // of a thousand registry calls or so makes the cost of the handover small beside them.
 constexpr std::int64_t kWantNs = 50000;
-// The spinner gives its processor to another runnable thread this often (the holder may be waiting
-// for it, on a machine with more threads than processors).
-constexpr std::int64_t kYieldNs = 20000;
+// A spinner that has seen the holder make no progress for this long (the lock held by the same
+// acquisition all along) takes a nap of kNapNs: the holder may be queued for the spinner's own
+// processor. Yielding would let the holder run, but the spinner would then wait in that processor's
+// queue for the holder's time slice to end, while the other processor may have nothing to do; a
+// thread that wakes from a timed sleep goes to an idle processor if there is one.
+constexpr std::int64_t kStallNs = 20000;
+constexpr std::int64_t kNapNs = 50000;
 // A thread that finds the lock free but owed to the spinner looks this many times for the spinner
 // to take it (then it may be the next spinner) before it goes to sleep.
 constexpr int kHandoverLooks = 128;
-// A holder that releases the lock while a woken sleeper has not come in for this long gives up its
-// processor once: the woken thread may be queued behind it. It would otherwise wait for the end of
-// the holder's time slice, and every other sleeper with it.
-constexpr std::uint32_t kLateWakeUs = 20;
+// The next in line (the spinner, or the woken sleeper on its way to be one) shows it is running by
+// the time it writes in waiter_seen_, at least this often. A holder that finds it older than
+// kLateUs at a release (it looks every kLateCheck acquisitions) takes a nap once: the waiter is
+// likely queued for the holder's own processor and would otherwise wait for the end of the holder's
+// time slice, and every sleeper with it. After the nap the holder goes to an idle processor if there
+// is one, and the waiter has taken the lock meanwhile.
+constexpr std::uint32_t kSeenEveryUs = 8;
+constexpr std::uint32_t kLateUs = 60;
+constexpr std::uint32_t kLateCheck = 16;
 
 inline void CpuRelax() noexcept {
 #if defined(__i386__) || defined(__x86_64__)
@@ -50,6 +59,11 @@ inline std::int64_t NowNs() noexcept {
 }
 
 inline std::uint32_t NowUs() noexcept { return static_cast<std::uint32_t>(NowNs() / 1000); }
+
+inline void Nap() noexcept {
+  const struct timespec nap = {0, kNapNs};
+  clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
+}
 
 // FUTEX_WAIT_PRIVATE: sleeps while *word == value. 0 when woken; otherwise the errno: EAGAIN (the word
 // changed first) and EINTR (a signal came) are ordinary returns, anything else is a failure.
@@ -75,7 +89,7 @@ inline long FutexWake(std::atomic<std::uint32_t> *word) noexcept {
 void RegistryLock::WakeOne() noexcept {
   // The sleepers read the sequence before they counted themselves in, and the caller's step on the
   // word (acquire) saw them counted: a sleeper not yet in the kernel finds the sequence moved.
-  woken_at_.store(NowUs(), std::memory_order_relaxed);
+  waiter_seen_.store(NowUs(), std::memory_order_relaxed);
   sequence_.fetch_add(2, std::memory_order_release);
   if (FutexWake(&sequence_) != 0) return;
   // Nobody was asleep in the kernel yet: the sleepers on their way there find the sequence odd, and
@@ -89,13 +103,19 @@ void RegistryLock::WakeOne() noexcept {
 // as it is free (nobody else takes it then).
 void RegistryLock::Spin() noexcept {
   const std::int64_t start = NowNs();
-  std::int64_t yield_at = start + kYieldNs;
+  std::int64_t progress_at = start;  // when the holder was last seen to move on
   std::int64_t interval = kFirstLookNs;
   std::int64_t look_at = start + interval;
   bool want = false;
   std::uint32_t turns = turns_.load(std::memory_order_relaxed);
+  std::uint32_t seen_us = static_cast<std::uint32_t>(start / 1000);
+  waiter_seen_.store(seen_us, std::memory_order_relaxed);
   for (;;) {
     std::int64_t now = NowNs();
+    if (static_cast<std::uint32_t>(now / 1000) - seen_us >= kSeenEveryUs) {
+      seen_us = static_cast<std::uint32_t>(now / 1000);
+      waiter_seen_.store(seen_us, std::memory_order_relaxed);
+    }
     if (!want) {
       while (now < look_at) {
         for (int i = 0; i < 4; ++i) CpuRelax();
@@ -123,17 +143,21 @@ void RegistryLock::Spin() noexcept {
         continue;
       }
       turns = seen;
+      progress_at = now;
     } else {
-      turns = turns_.load(std::memory_order_relaxed);
+      const std::uint32_t seen = turns_.load(std::memory_order_relaxed);
+      if (seen != turns) {
+        turns = seen;
+        progress_at = now;
+      } else if (now - progress_at >= kStallNs) {
+        Nap();
+        progress_at = NowNs();
+      }
     }
     if (!want && now - start >= kWantNs) {
       // Only this thread clears kSpinner, so the flag goes with it.
       word_.fetch_or(kWant, std::memory_order_relaxed);
       want = true;
-    }
-    if (now >= yield_at) {
-      sched_yield();
-      yield_at = NowNs() + kYieldNs;
     }
   }
 }
@@ -216,11 +240,11 @@ bool RegistryLock::AcquireContended() noexcept {
 void RegistryLock::ReleaseContended() noexcept {
   // Waiters are about: only kLocked goes; the spinner or the woken sleeper sees to the rest.
   const std::uint32_t word = word_.fetch_and(~kLocked, std::memory_order_release);
-  if ((word & kWaking) == 0) return;
+  if ((word & (kSpinner | kWaking)) == 0 || turns_.load(std::memory_order_relaxed) % kLateCheck != 0) return;
   const std::uint32_t now = NowUs();
-  if (now - woken_at_.load(std::memory_order_relaxed) < kLateWakeUs) return;
-  woken_at_.store(now, std::memory_order_relaxed);
-  sched_yield();
+  if (now - waiter_seen_.load(std::memory_order_relaxed) < kLateUs) return;
+  waiter_seen_.store(now, std::memory_order_relaxed);
+  Nap();
 }
 
 void RegistryLock::lock() {

@@ -107,11 +107,13 @@ class RegistryLock {
   // The sleepers' futex word: bumped before each wake.
   std::atomic<std::uint32_t> sequence_{0};
   // Counts acquisitions (written by the holder only): a spinner that finds the lock free and this
-  // count where it was at its previous look knows that the holder has let go for good.
+  // count where it was at its previous look knows that the holder has let go for good; one that
+  // finds the lock held and the count standing still takes the holder to be off its processor.
   std::atomic<std::uint32_t> turns_{0};
-  // When the last wake was made (microseconds, modulo 2^32): a woken sleeper that has not come in
-  // long is waiting for a processor, perhaps the holder's.
-  std::atomic<std::uint32_t> woken_at_{0};
+  // When the next in line last showed it was running (microseconds, modulo 2^32): the spinner writes
+  // it now and then, a wake writes it for the woken thread. A holder that finds it old at a release
+  // takes it that the waiter is queued for a processor, perhaps the holder's.
+  std::atomic<std::uint32_t> waiter_seen_{0};
   // Written only by the holder: a thread finds its own token here only if it wrote it.
   std::atomic<std::uintptr_t> owner_{0};
   unsigned depth_ = 0;  // touched only by the holder
