@@ -23,14 +23,14 @@ constexpr std::int64_t kLookMaxNs = 2000;
 // A spinner that has watched this long wants the lock: it is the next to have it, and watches the
 // word without pause until the holder lets go. This is the length of a holder's stretch; a stretch
 // of a thousand registry calls or so makes the cost of the handover small beside them.
-constexpr std::int64_t kWantNs = 50000;
+constexpr std::int64_t kWantNs = 120000;
 // A spinner that has seen the holder make no progress for this long (the lock held by the same
 // acquisition all along) takes a nap of kNapNs: the holder may be queued for the spinner's own
 // processor. Yielding would let the holder run, but the spinner would then wait in that processor's
 // queue for the holder's time slice to end, while the other processor may have nothing to do; a
 // thread that wakes from a timed sleep goes to an idle processor if there is one.
 constexpr std::int64_t kStallNs = 20000;
-constexpr std::int64_t kNapNs = 50000;
+constexpr std::int64_t kNapNs = 20000;
 // A thread that finds the lock free but owed to the spinner looks this many times for the spinner
 // to take it (then it may be the next spinner) before it goes to sleep.
 constexpr int kHandoverLooks = 128;
@@ -41,7 +41,7 @@ constexpr int kHandoverLooks = 128;
 // time slice, and every sleeper with it. After the nap the holder goes to an idle processor if there
 // is one, and the waiter has taken the lock meanwhile.
 constexpr std::uint32_t kSeenEveryUs = 8;
-constexpr std::uint32_t kLateUs = 60;
+constexpr std::uint32_t kLateUs = 150;
 constexpr std::uint32_t kLateCheck = 16;
 
 inline void CpuRelax() noexcept {
@@ -150,6 +150,9 @@ void RegistryLock::Spin() noexcept {
         turns = seen;
         progress_at = now;
       } else if (now - progress_at >= kStallNs) {
+        // Not late meanwhile: the holder need not make room for this thread.
+        seen_us = static_cast<std::uint32_t>(now / 1000) + kLateUs;
+        waiter_seen_.store(seen_us, std::memory_order_relaxed);
         Nap();
         progress_at = NowNs();
       }
@@ -238,11 +241,13 @@ bool RegistryLock::AcquireContended() noexcept {
 }
 
 void RegistryLock::ReleaseContended() noexcept {
-  // Waiters are about: only kLocked goes; the spinner or the woken sleeper sees to the rest.
-  const std::uint32_t word = word_.fetch_and(~kLocked, std::memory_order_release);
-  if ((word & (kSpinner | kWaking)) == 0 || turns_.load(std::memory_order_relaxed) % kLateCheck != 0) return;
+  // The lock is free; the spinner or the woken sleeper sees to the waiters. Now and then, check that
+  // the next in line is running.
+  if (turns_.load(std::memory_order_relaxed) % kLateCheck != 0) return;
+  if ((word_.load(std::memory_order_relaxed) & (kSpinner | kWaking)) == 0) return;
   const std::uint32_t now = NowUs();
-  if (now - waiter_seen_.load(std::memory_order_relaxed) < kLateUs) return;
+  // Signed: the spinner sets the time ahead while it naps.
+  if (static_cast<std::int32_t>(now - waiter_seen_.load(std::memory_order_relaxed)) < static_cast<std::int32_t>(kLateUs)) return;
   waiter_seen_.store(now, std::memory_order_relaxed);
   Nap();
 }

@@ -57,8 +57,10 @@ class RegistryLock {
       ++depth_;
       return true;
     }
-    std::uint32_t expected = 0;
-    if (!word_.compare_exchange_strong(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed) &&
+    // One atomic step whether or not others wait (a set bit, not a compare of the whole word, which
+    // fails whenever a waiter's bit is set). A lock owed to the spinner is given back at once.
+    if (((word_.fetch_or(kLocked, std::memory_order_acquire) & kLocked) != 0 ||
+         ((word_.load(std::memory_order_relaxed) & kWant) != 0 && GiveBack())) &&
         !AcquireContended()) {
       return false;
     }
@@ -72,9 +74,8 @@ class RegistryLock {
   void Release() noexcept {
     if (--depth_ != 0) return;
     owner_.store(0, std::memory_order_relaxed);
-    std::uint32_t expected = kLocked;
-    if (word_.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed)) return;
-    ReleaseContended();
+    // One atomic step too: the holder's bit goes, the waiters' bits stay.
+    if (word_.fetch_sub(kLocked, std::memory_order_release) != kLocked) ReleaseContended();
   }
 
   // true when the calling thread holds the lock.
@@ -101,7 +102,12 @@ class RegistryLock {
   bool AcquireContended() noexcept;  // take, spin or sleep; acquire order on success
   void Spin() noexcept;              // as the spinner, until the lock is taken
   void WakeOne() noexcept;           // bumps the sequence and wakes one sleeper
-  void ReleaseContended() noexcept;  // release order
+  void ReleaseContended() noexcept;  // after the release, with waiters about
+  // Releases a lock just taken while the spinner wanted it; true.
+  bool GiveBack() noexcept {
+    word_.fetch_sub(kLocked, std::memory_order_release);
+    return true;
+  }
 
   std::atomic<std::uint32_t> word_{0};
   // The sleepers' futex word: bumped before each wake.
