@@ -21,8 +21,9 @@ namespace {
 constexpr std::int64_t kFirstLookNs = 250;
 constexpr std::int64_t kLookMaxNs = 2000;
 // A spinner that has watched this long wants the lock: it is the next to have it, and watches the
-// word without pause until the holder lets go. This is the length of a holder's stretch; a stretch
-// of a thousand registry calls or so makes the cost of the handover small beside them.
+// word without pause until the holder lets go. This is the length of a holder's stretch: some two
+// thousand registry calls, beside which a handover costs little, while eight threads taking turns on
+// two processors still wait about a millisecond for theirs.
 constexpr std::int64_t kWantNs = 120000;
 // A spinner that has seen the holder make no progress for this long (the lock held by the same
 // acquisition all along) takes a nap of kNapNs: the holder may be queued for the spinner's own

@@ -4,27 +4,35 @@
 // tree's nodes to another processor, which costs far more than a registry call, so a holder that
 // releases and asks again at once keeps it, and the others wait off the lock's line meanwhile.
 //
-// One 32-bit state word, a 32-bit wake sequence, the holder's thread token, a recursion depth and an
-// acquisition count. The state word holds kLocked; kSpinner (exactly one waiter, the spinner, watches
-// the word: it reads it at intervals of up to a few microseconds, so that the holder keeps the line
-// to itself); kWant (the spinner has waited long: nobody else takes the free lock, and the holder's
-// next release leaves it to the spinner); kWaking (a sleeper has been woken and has not yet looked at
-// the word); and the number of sleeping threads in the bits above. Other waiters sleep in the kernel
-// on the wake sequence, not on the state word, which changes on every release.
+// One 32-bit state word, a 32-bit wake sequence, the holder's thread token, a recursion depth, an
+// acquisition count and the time the next in line last showed it was running. The state word holds
+// kLocked; kSpinner (exactly one waiter, the spinner, watches the word: it reads it at intervals of
+// up to 2 us, so that the holder keeps the line to itself); kWant (the spinner has waited a stretch,
+// 120 us: nobody else takes the free lock, and the holder's next release leaves it to the spinner);
+// kWaking (a sleeper has been woken and has not yet looked at the word); and the number of sleeping
+// threads in the bits above. Other waiters sleep in the kernel on the wake sequence, not on the state
+// word, which changes on every release. Taking the lock sets kLocked and releasing it subtracts
+// kLocked: one atomic step each, whatever the waiters' bits.
 //
 // Who takes the lock: a free lock without kWant goes to whoever asks first (the holder that asks
 // again, mostly). The spinner takes a free lock when no thread has taken it since its previous look
 // (the holder has let go for good), or, after kWant, on the release that follows. A waiter becomes
 // the spinner when there is none and no woken sleeper is on its way (the woken one is next in line);
-// otherwise it sleeps. So the lock goes round every waiting thread, a stretch each. A woken sleeper
-// that does not come in within microseconds is queued for a processor, perhaps behind the holder:
-// the holder's next release then gives up its processor once.
+// otherwise it sleeps. So the lock goes round every waiting thread, a stretch each.
+//
+// With more threads than processors, the spinner or the woken sleeper is sometimes queued for the
+// holder's processor while the other processor idles, for a whole time slice. So a spinner that sees
+// the holder make no progress for 20 us, and a holder that finds the next in line silent for 150 us
+// at a release, take a short nap: a thread that wakes from a timed sleep goes to an idle processor.
 //
 // No wakeup is lost: while there are sleepers, kSpinner or kWaking is set, and whoever clears the last
-// of them with sleepers left (the spinner taking the lock, a woken thread taking it) sets kWaking in
-// the same step and wakes one sleeper. A sleeper reads the sequence before it counts itself in, and a
-// waker counts the sleepers before it bumps the sequence, so a wake meant for a thread that has not
-// yet gone to sleep keeps it from sleeping. A release never wakes anyone: a busy lock makes one
+// of them with sleepers left (the spinner taking the lock, a woken thread taking it, a thread whose
+// wait failed) sets kWaking in the same step and wakes one sleeper. A sleeper reads the sequence
+// before it counts itself in, and a waker counts the sleepers before it bumps the sequence, so a wake
+// meant for a thread that has not yet gone to sleep keeps it from sleeping. A wake that finds nobody
+// in the kernel yet leaves the sequence odd, and the first sleeper to come back and see it takes the
+// wake; a sleeper back for another reason (the sequence moved for a wake that a thread in the kernel
+// got, a signal) sleeps again behind the others. A release never wakes anyone: a busy lock makes one
 // system call per handover, not per release.
 //
 // The lock owns no resource and needs no destructor: it lives in static storage for the whole
