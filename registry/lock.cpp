@@ -1,5 +1,5 @@
-// The registry lock's slow paths: spinning, claiming the next turn, sleeping on the word, and the
-// release that wakes one sleeper or passes the lock to the waiter that claimed the turn.
+// The registry lock's slow paths: taking a free lock, the spinner's watch, and sleeping on the wake
+// sequence until the lock comes round.
 #include "lock.h"
 
 #include <linux/futex.h>
@@ -14,24 +14,36 @@
 namespace j2ca::registry {
 namespace {
 
-// A spinner gives up when no acquisition has happened for this long (a tree walk takes well under a
-// microsecond; a longer hold means the holder was preempted, or runs a proxy construction), or when it
-// has spun this long in all while other threads kept taking the lock before it.
-constexpr std::int64_t kStallNs = 2000;
-constexpr std::int64_t kSpinNs = 10000;
-// A waiter that has waited this long claims the next turn; one that found the turn claimed by another
-// looks again after kRecheckNs (it may also be woken sooner).
-constexpr std::int64_t kPatienceNs = 500000;
-constexpr std::int64_t kRecheckNs = 250000;
-
-// The processors the calling thread may run on (at least 1), as its affinity mask counts them.
-std::uint32_t Processors() noexcept {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 1 ? static_cast<std::uint32_t>(count) : 1;
-}
+// The spinner's looks at the word: the first this long after it became the spinner, then at doubling
+// intervals up to kLookMaxNs. Between looks it leaves the lock's line alone, so the holder releases
+// and takes the lock again without waiting for the line; a look finds the count of acquisitions
+// moved when the holder is still at work, even if the lock is free at that instant.
+constexpr std::int64_t kFirstLookNs = 250;
+constexpr std::int64_t kLookMaxNs = 2000;
+// A spinner that has watched this long wants the lock: it is the next to have it, and watches the
+// word without pause until the holder lets go. This is the length of a holder's stretch: some two
+// thousand registry calls, beside which a handover costs little, while eight threads taking turns on
+// two processors still wait about a millisecond for theirs.
+constexpr std::int64_t kWantNs = 120000;
+// A spinner that has seen the holder make no progress for this long (the lock held by the same
+// acquisition all along) takes a nap of kNapNs: the holder may be queued for the spinner's own
+// processor. Yielding would let the holder run, but the spinner would then wait in that processor's
+// queue for the holder's time slice to end, while the other processor may have nothing to do; a
+// thread that wakes from a timed sleep goes to an idle processor if there is one.
+constexpr std::int64_t kStallNs = 20000;
+constexpr std::int64_t kNapNs = 20000;
+// A thread that finds the lock free but owed to the spinner looks this many times for the spinner
+// to take it (then it may be the next spinner) before it goes to sleep.
+constexpr int kHandoverLooks = 128;
+// The next in line (the spinner, or the woken sleeper on its way to be one) shows it is running by
+// the time it writes in waiter_seen_, at least this often. A holder that finds it older than
+// kLateUs at a release (it looks every kLateCheck acquisitions) takes a nap once: the waiter is
+// likely queued for the holder's own processor and would otherwise wait for the end of the holder's
+// time slice, and every sleeper with it. After the nap the holder goes to an idle processor if there
+// is one, and the waiter has taken the lock meanwhile.
+constexpr std::uint32_t kSeenEveryUs = 8;
+constexpr std::uint32_t kLateUs = 150;
+constexpr std::uint32_t kLateCheck = 16;
 
 inline void CpuRelax() noexcept {
 #if defined(__i386__) || defined(__x86_64__)
@@ -47,13 +59,18 @@ inline std::int64_t NowNs() noexcept {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// FUTEX_WAIT_PRIVATE: sleeps while *word == value, at most timeout_ns when that is positive. 0 when
-// woken; otherwise the errno: EAGAIN (the word changed first), EINTR (a signal came) and ETIMEDOUT
-// are ordinary returns, anything else is a failure of the wait.
-inline int FutexWait(std::atomic<std::uint32_t> *word, std::uint32_t value, std::int64_t timeout_ns) noexcept {
-  struct timespec timeout = {static_cast<time_t>(timeout_ns / 1000000000), static_cast<long>(timeout_ns % 1000000000)};
+inline std::uint32_t NowUs() noexcept { return static_cast<std::uint32_t>(NowNs() / 1000); }
+
+inline void Nap() noexcept {
+  const struct timespec nap = {0, kNapNs};
+  clock_nanosleep(CLOCK_MONOTONIC, 0, &nap, nullptr);
+}
+
+// FUTEX_WAIT_PRIVATE: sleeps while *word == value. 0 when woken; otherwise the errno: EAGAIN (the word
+// changed first) and EINTR (a signal came) are ordinary returns, anything else is a failure.
+inline int FutexWait(std::atomic<std::uint32_t> *word, std::uint32_t value) noexcept {
   const long result = syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAIT_PRIVATE, value,
-                              timeout_ns > 0 ? &timeout : nullptr, nullptr, 0);
+                              nullptr, nullptr, 0);
   return result == 0 ? 0 : errno;
 }
 
@@ -61,162 +78,179 @@ inline bool OrdinaryReturn(int error) noexcept {
   return error == 0 || error == EAGAIN || error == EINTR || error == ETIMEDOUT;
 }
 
-inline void FutexWakeOne(std::atomic<std::uint32_t> *word) noexcept {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+// FUTEX_WAKE_PRIVATE of one thread: the number woken (0 or 1).
+inline long FutexWake(std::atomic<std::uint32_t> *word) noexcept {
+  const long woken = syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(word), FUTEX_WAKE_PRIVATE, 1, nullptr,
+                             nullptr, 0);
+  return woken > 0 ? woken : 0;
 }
 
 }  // namespace
 
-// Becomes the one spinner and watches the word until the lock is free (then takes it), or until the
-// holder seems to be off its processor, or the spin's time is up. No thread spins while the threads
-// after the lock (holder, spinner, sleepers) outnumber the processors.
-RegistryLock::Spun RegistryLock::Spin() noexcept {
-  static const std::uint32_t processors = Processors();
-  std::uint32_t word = word_.load(std::memory_order_relaxed);
-  for (;;) {
-    if ((word & kLocked) == 0) {
-      if (word_.compare_exchange_weak(word, word | kLocked, std::memory_order_acquire, std::memory_order_relaxed)) {
-        return Spun::kTaken;
-      }
-      continue;
-    }
-    if ((word & kSpinning) != 0) return Spun::kOtherSpins;
-    // With sleepers there are more threads after the lock than the holder and a spinner: when they
-    // outnumber the processors, spinning takes a processor from a thread that could run.
-    if (word / kSleeper + 2 > processors) return Spun::kOtherSpins;
-    if (word_.compare_exchange_weak(word, word | kSpinning, std::memory_order_relaxed)) break;
-  }
-  const std::int64_t start = NowNs();
-  std::int64_t last_turn_at = start;
-  std::uint32_t last_turn = turns_.load(std::memory_order_relaxed);
-  for (unsigned look = 1;; ++look) {
-    CpuRelax();
-    word = word_.load(std::memory_order_relaxed);
-    if ((word & kLocked) == 0) {
-      if (word_.compare_exchange_weak(word, (word | kLocked) & ~kSpinning, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-        return Spun::kTaken;
-      }
-      continue;
-    }
-    if (look % 8 != 0) continue;
-    const std::int64_t now = NowNs();
-    const std::uint32_t turn = turns_.load(std::memory_order_relaxed);
-    if (turn != last_turn) {
-      last_turn = turn;
-      last_turn_at = now;
-    }
-    if (now - last_turn_at > kStallNs || now - start > kSpinNs) break;
-  }
-  // Give up spinning: another waiter may spin now.
-  word = word_.load(std::memory_order_relaxed);
-  while (!word_.compare_exchange_weak(word, word & ~kSpinning, std::memory_order_relaxed)) {
-  }
-  return Spun::kGaveUp;
+void RegistryLock::WakeOne() noexcept {
+  // The sleepers read the sequence before they counted themselves in, and the caller's step on the
+  // word (acquire) saw them counted: a sleeper not yet in the kernel finds the sequence moved.
+  waiter_seen_.store(NowUs(), std::memory_order_relaxed);
+  sequence_.fetch_add(2, std::memory_order_release);
+  if (FutexWake(&sequence_) != 0) return;
+  // Nobody was asleep in the kernel yet: the sleepers on their way there find the sequence odd, and
+  // the first to see it takes the wake for itself.
+  sequence_.fetch_or(1, std::memory_order_release);
+  FutexWake(&sequence_);
 }
 
-// Claims the next turn for this thread: the lock's next release passes the lock to it, and nobody
-// else takes it meanwhile. Waits for that release.
-RegistryLock::Turn RegistryLock::ClaimTurn() noexcept {
-  std::atomic<std::uint32_t> granted{0};
-  std::atomic<std::uint32_t> *none = nullptr;
-  if (!heir_.compare_exchange_strong(none, &granted, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-    return Turn::kOtherHeir;
-  }
-  std::uint32_t word = word_.load(std::memory_order_relaxed);
+// The spinner: the only thread that watches the word. It never gives up; it takes the lock when the
+// lock is free and nobody has taken it since the previous look, or, once it wants the lock, as soon
+// as it is free (nobody else takes it then).
+void RegistryLock::Spin() noexcept {
+  const std::int64_t start = NowNs();
+  std::int64_t progress_at = start;  // when the holder was last seen to move on
+  std::int64_t interval = kFirstLookNs;
+  std::int64_t look_at = start + interval;
+  bool want = false;
+  std::uint32_t turns = turns_.load(std::memory_order_relaxed);
+  std::uint32_t seen_us = static_cast<std::uint32_t>(start / 1000);
+  waiter_seen_.store(seen_us, std::memory_order_relaxed);
   for (;;) {
-    if ((word & kLocked) == 0) {
-      // Free: take it now; the claim is not needed.
-      if (word_.compare_exchange_weak(word, word | kLocked, std::memory_order_acquire, std::memory_order_relaxed)) {
-        heir_.store(nullptr, std::memory_order_release);
-        return Turn::kTaken;
-      }
-      continue;
+    std::int64_t now = NowNs();
+    if (static_cast<std::uint32_t>(now / 1000) - seen_us >= kSeenEveryUs) {
+      seen_us = static_cast<std::uint32_t>(now / 1000);
+      waiter_seen_.store(seen_us, std::memory_order_relaxed);
     }
-    // heir_ is published before kHandoff: a release that sees the flag finds this thread's word.
-    if (word_.compare_exchange_weak(word, word | kHandoff, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
-  }
-  for (int look = 0;; ++look) {
-    if (granted.load(std::memory_order_acquire) != 0) return Turn::kTaken;
-    if (look < 64) {
+    if (!want) {
+      while (now < look_at) {
+        for (int i = 0; i < 4; ++i) CpuRelax();
+        now = NowNs();
+      }
+      interval = interval * 2 < kLookMaxNs ? interval * 2 : kLookMaxNs;
+      look_at = now + interval;
+    } else {
       CpuRelax();
-      continue;
     }
-    const int error = FutexWait(&granted, 0, 0);
-    if (OrdinaryReturn(error)) continue;
-    // The wait failed: withdraw the claim, unless a release has already passed the lock on.
-    word = word_.load(std::memory_order_relaxed);
-    while ((word & kHandoff) != 0) {
-      if (word_.compare_exchange_weak(word, word & ~kHandoff, std::memory_order_relaxed)) {
-        heir_.store(nullptr, std::memory_order_release);
-        return Turn::kFailed;
+    std::uint32_t word = word_.load(std::memory_order_relaxed);
+    if ((word & kLocked) == 0) {
+      const std::uint32_t seen = turns_.load(std::memory_order_relaxed);
+      if (want || seen == turns) {
+        // Take it; the spinner's place is free again. Sleepers left need a thread that watches the
+        // lock for them: the woken one.
+        std::uint32_t taken = (word | kLocked) & ~(kSpinner | kWant);
+        const bool wake = taken >= kSleeper && (taken & kWaking) == 0;
+        if (wake) taken |= kWaking;
+        if (word_.compare_exchange_strong(word, taken, std::memory_order_acquire, std::memory_order_relaxed)) {
+          if (wake) WakeOne();
+          return;
+        }
+        look_at = now;  // taken by another meanwhile: look again at once
+        continue;
+      }
+      turns = seen;
+      progress_at = now;
+    } else {
+      const std::uint32_t seen = turns_.load(std::memory_order_relaxed);
+      if (seen != turns) {
+        turns = seen;
+        progress_at = now;
+      } else if (now - progress_at >= kStallNs) {
+        // Not late meanwhile: the holder need not make room for this thread.
+        seen_us = static_cast<std::uint32_t>(now / 1000) + kLateUs;
+        waiter_seen_.store(seen_us, std::memory_order_relaxed);
+        Nap();
+        progress_at = NowNs();
       }
     }
-    // The lock is this thread's already; the release sets the word right after.
-    while (granted.load(std::memory_order_acquire) == 0) sched_yield();
-    return Turn::kTaken;
+    if (!want && now - start >= kWantNs) {
+      // Only this thread clears kSpinner, so the flag goes with it.
+      word_.fetch_or(kWant, std::memory_order_relaxed);
+      want = true;
+    }
   }
 }
 
 bool RegistryLock::AcquireContended() noexcept {
-  const std::int64_t since = NowNs();
+  enum class Step { kTaken, kSpin, kSleep };
+  bool counted = false;  // back from a wait, and still counted among the sleepers
+  int handover_looks = 0;
   for (;;) {
-    const Spun spun = Spin();
-    if (spun == Spun::kTaken) return true;
-    const std::int64_t now = NowNs();
-    std::int64_t timeout = since + kPatienceNs - now;
-    if (timeout <= 0) {
-      const Turn turn = ClaimTurn();
-      if (turn == Turn::kTaken) return true;
-      if (turn == Turn::kFailed) return false;
-      timeout = kRecheckNs;
-    }
-    // Sleep on a held lock, counted as a sleeper, until a release wakes this thread or the word
-    // changes first; then spin again (the woken thread is the likely next spinner).
+    // Read before this thread counts itself in (release below): a wake meant for it moves the
+    // sequence after that, and the wait then returns at once.
+    const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
     std::uint32_t word = word_.load(std::memory_order_relaxed);
-    bool counted = false;
-    while ((word & kLocked) != 0) {
-      if (word_.compare_exchange_weak(word, word + kSleeper, std::memory_order_relaxed)) {
-        counted = true;
-        break;
+    Step step;
+    bool wake;
+    for (;;) {
+      // A thread back from a wait is no longer a sleeper, and no longer on its way.
+      std::uint32_t next = counted ? (word - kSleeper) & ~kWaking : word;
+      if ((next & (kLocked | kWant)) == 0) {
+        next |= kLocked;
+        step = Step::kTaken;
+      } else if ((next & (kSpinner | kWaking)) == 0) {
+        next |= kSpinner;
+        step = Step::kSpin;
+      } else if ((next & kLocked) == 0 && handover_looks < kHandoverLooks) {
+        // Free but owed to the spinner, which is about to take it.
+        ++handover_looks;
+        CpuRelax();
+        word = word_.load(std::memory_order_relaxed);
+        continue;
+      } else {
+        // A spinner watches the lock, or a woken sleeper is on its way to: sleep under it.
+        next += kSleeper;
+        step = Step::kSleep;
       }
+      // Sleepers are never left without a spinner or a woken sleeper.
+      wake = next >= kSleeper && (next & (kSpinner | kWaking)) == 0;
+      if (wake) next |= kWaking;
+      if (word_.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
     }
-    if (!counted) continue;  // freed meanwhile: try to take it
-    const int error = FutexWait(&word_, word + kSleeper, timeout);
-    // Awake, whether woken or not: no longer a sleeper, and a later release may wake another.
+    if (wake) WakeOne();
+    if (step == Step::kTaken) return true;
+    if (step == Step::kSpin) {
+      Spin();
+      return true;
+    }
+    counted = true;
+    int error = FutexWait(&sequence_, sequence);
+    while (error != 0 && OrdinaryReturn(error)) {
+      // Back without a wake of its own: the sequence moved for a wake that a sleeper in the kernel
+      // got (sleep again, behind it), or for one that found nobody there (odd: take it), or a signal
+      // came.
+      std::uint32_t now = sequence_.load(std::memory_order_acquire);
+      if ((now & 1) != 0) {
+        if (sequence_.compare_exchange_strong(now, now & ~1u, std::memory_order_acq_rel)) break;
+        continue;  // another took it, or the sequence moved again: look again
+      }
+      error = FutexWait(&sequence_, now);
+    }
+    if (error == 0) {
+      // Woken. A wake that first found nobody in the kernel may have come to this thread at its
+      // second try: it is taken now.
+      std::uint32_t now = sequence_.load(std::memory_order_relaxed);
+      if ((now & 1) != 0) sequence_.compare_exchange_strong(now, now & ~1u, std::memory_order_relaxed);
+    }
+    if (OrdinaryReturn(error)) continue;
+    // The wait failed: leave the sleepers, and pass on any wake that may have come meanwhile.
     word = word_.load(std::memory_order_relaxed);
-    while (!word_.compare_exchange_weak(word, (word - kSleeper) & ~kWaking, std::memory_order_relaxed)) {
-    }
-    if (!OrdinaryReturn(error)) return false;
+    std::uint32_t left;
+    do {
+      left = (word - kSleeper) & ~kWaking;
+      wake = left >= kSleeper && (left & kSpinner) == 0;
+      if (wake) left |= kWaking;
+    } while (!word_.compare_exchange_weak(word, left, std::memory_order_acq_rel, std::memory_order_relaxed));
+    if (wake) WakeOne();
+    return false;
   }
 }
 
-void RegistryLock::ReleaseContended(std::uint32_t word) noexcept {
-  for (;;) {
-    if ((word & kHandoff) != 0) {
-      // Pass the lock to the waiter that claimed the turn: it stays locked. Wake one sleeper too, so
-      // that another long waiter can claim the following turn.
-      std::uint32_t passed = word & ~kHandoff;
-      const bool wake = passed >= kSleeper && (passed & kWaking) == 0;
-      if (wake) passed |= kWaking;
-      if (!word_.compare_exchange_weak(word, passed, std::memory_order_acq_rel, std::memory_order_relaxed)) continue;
-      std::atomic<std::uint32_t> *heir = heir_.exchange(nullptr, std::memory_order_acq_rel);
-      heir->store(1, std::memory_order_release);
-      // The heir may have seen the store and returned: its word may be gone, and a wake of that
-      // address is at worst a spurious return for a later wait there, which every wait tolerates.
-      FutexWakeOne(heir);
-      if (wake) FutexWakeOne(&word_);
-      return;
-    }
-    std::uint32_t released = word & ~kLocked;
-    // Wake one sleeper, unless one is already on its way or a spinner will take the lock.
-    const bool wake = released >= kSleeper && (released & (kWaking | kSpinning)) == 0;
-    if (wake) released |= kWaking;
-    if (word_.compare_exchange_weak(word, released, std::memory_order_release, std::memory_order_relaxed)) {
-      if (wake) FutexWakeOne(&word_);
-      return;
-    }
-  }
+void RegistryLock::ReleaseContended() noexcept {
+  // The lock is free; the spinner or the woken sleeper sees to the waiters. Now and then, check that
+  // the next in line is running.
+  if (turns_.load(std::memory_order_relaxed) % kLateCheck != 0) return;
+  if ((word_.load(std::memory_order_relaxed) & (kSpinner | kWaking)) == 0) return;
+  const std::uint32_t now = NowUs();
+  // Signed: the spinner sets the time ahead while it naps.
+  if (static_cast<std::int32_t>(now - waiter_seen_.load(std::memory_order_relaxed)) < static_cast<std::int32_t>(kLateUs)) return;
+  waiter_seen_.store(now, std::memory_order_relaxed);
+  Nap();
 }
 
 void RegistryLock::lock() {

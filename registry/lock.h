@@ -1,18 +1,39 @@
 // The registry's lock: recursive, with an unbounded wait, and cheap to hand over between threads.
 //
-// One 32-bit word, the owner's thread token and a recursion depth. The word holds kLocked; kSpinning
-// (one waiter is spinning on the word: no other spins, and a release need not wake anyone, since the
-// spinner takes the lock); kWaking (a sleeper has been woken and has not yet looked at the word: no
-// other is woken meanwhile); kHandoff (a waiter that has waited too long has claimed the next turn:
-// the release passes the lock to it directly, without freeing it); and the number of threads asleep on
-// it. A thread that finds the lock held spins only while no other does, while the threads after the
-// lock do not outnumber the processors, and only while the lock keeps changing hands or the hold is
-// young: a hold that lasts longer than a tree walk means the holder is off its processor (the
-// machine may have more threads than processors), and spinning then only keeps it off. Other
-// waiters sleep in the kernel. A release wakes at most one sleeper, and none while a woken one is
-// still on its way or a spinner is there to take the lock, so a busy lock makes no system call on
-// most releases. Threads take the lock in no fixed order, which keeps it with the
-// threads that are running; a thread that has waited half a millisecond takes the next turn.
+// The lock keeps with a running thread for stretches: handing it over moves the lock's line and the
+// tree's nodes to another processor, which costs far more than a registry call, so a holder that
+// releases and asks again at once keeps it, and the others wait off the lock's line meanwhile.
+//
+// One 32-bit state word, a 32-bit wake sequence, the holder's thread token, a recursion depth, an
+// acquisition count and the time the next in line last showed it was running. The state word holds
+// kLocked; kSpinner (exactly one waiter, the spinner, watches the word: it reads it at intervals of
+// up to 2 us, so that the holder keeps the line to itself); kWant (the spinner has waited a stretch,
+// 120 us: nobody else takes the free lock, and the holder's next release leaves it to the spinner);
+// kWaking (a sleeper has been woken and has not yet looked at the word); and the number of sleeping
+// threads in the bits above. Other waiters sleep in the kernel on the wake sequence, not on the state
+// word, which changes on every release. Taking the lock sets kLocked and releasing it subtracts
+// kLocked: one atomic step each, whatever the waiters' bits.
+//
+// Who takes the lock: a free lock without kWant goes to whoever asks first (the holder that asks
+// again, mostly). The spinner takes a free lock when no thread has taken it since its previous look
+// (the holder has let go for good), or, after kWant, on the release that follows. A waiter becomes
+// the spinner when there is none and no woken sleeper is on its way (the woken one is next in line);
+// otherwise it sleeps. So the lock goes round every waiting thread, a stretch each.
+//
+// With more threads than processors, the spinner or the woken sleeper is sometimes queued for the
+// holder's processor while the other processor idles, for a whole time slice. So a spinner that sees
+// the holder make no progress for 20 us, and a holder that finds the next in line silent for 150 us
+// at a release, take a short nap: a thread that wakes from a timed sleep goes to an idle processor.
+//
+// No wakeup is lost: while there are sleepers, kSpinner or kWaking is set, and whoever clears the last
+// of them with sleepers left (the spinner taking the lock, a woken thread taking it, a thread whose
+// wait failed) sets kWaking in the same step and wakes one sleeper. A sleeper reads the sequence
+// before it counts itself in, and a waker counts the sleepers before it bumps the sequence, so a wake
+// meant for a thread that has not yet gone to sleep keeps it from sleeping. A wake that finds nobody
+// in the kernel yet leaves the sequence odd, and the first sleeper to come back and see it takes the
+// wake; a sleeper back for another reason (the sequence moved for a wake that a thread in the kernel
+// got, a signal) sleeps again behind the others. A release never wakes anyone: a busy lock makes one
+// system call per handover, not per release.
 //
 // The lock owns no resource and needs no destructor: it lives in static storage for the whole
 // process and stays usable while the process exits.
@@ -44,8 +65,10 @@ class RegistryLock {
       ++depth_;
       return true;
     }
-    std::uint32_t expected = 0;
-    if (!word_.compare_exchange_strong(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed) &&
+    // One atomic step whether or not others wait (a set bit, not a compare of the whole word, which
+    // fails whenever a waiter's bit is set). A lock owed to the spinner is given back at once.
+    if (((word_.fetch_or(kLocked, std::memory_order_acquire) & kLocked) != 0 ||
+         ((word_.load(std::memory_order_relaxed) & kWant) != 0 && GiveBack())) &&
         !AcquireContended()) {
       return false;
     }
@@ -59,53 +82,59 @@ class RegistryLock {
   void Release() noexcept {
     if (--depth_ != 0) return;
     owner_.store(0, std::memory_order_relaxed);
-    std::uint32_t expected = kLocked;
-    if (word_.compare_exchange_strong(expected, 0, std::memory_order_release, std::memory_order_relaxed)) return;
-    ReleaseContended(expected);
+    // One atomic step too: the holder's bit goes, the waiters' bits stay.
+    if (word_.fetch_sub(kLocked, std::memory_order_release) != kLocked) ReleaseContended();
   }
 
   // true when the calling thread holds the lock.
   bool HeldByMe() const noexcept { return owner_.load(std::memory_order_relaxed) == Self(); }
 
-  // true while a waiter has claimed the next turn (for tests: the release then passes the lock to it).
-  bool TurnClaimed() const noexcept { return (word_.load(std::memory_order_relaxed) & kHandoff) != 0; }
+  // true while the spinner has waited long enough to be owed the lock (for tests: the holder's next
+  // release leaves the lock to it, and the holder cannot take it back meanwhile).
+  bool HandoverWanted() const noexcept { return (word_.load(std::memory_order_relaxed) & kWant) != 0; }
 
   void lock();
   void unlock() noexcept { Release(); }
 
  private:
   static constexpr std::uint32_t kLocked = 1;
-  static constexpr std::uint32_t kSpinning = 2;
-  static constexpr std::uint32_t kWaking = 4;
-  static constexpr std::uint32_t kHandoff = 8;  // set only while kLocked is
+  static constexpr std::uint32_t kSpinner = 2;
+  static constexpr std::uint32_t kWant = 4;  // set only while kSpinner is
+  static constexpr std::uint32_t kWaking = 8;
   static constexpr std::uint32_t kSleeper = 16;  // one sleeping thread, in the count above the flags
   static constexpr unsigned kMaxDepth = ~0u;
 
   // Unique among live threads, never 0, and readable without touching thread-local storage.
   static std::uintptr_t Self() noexcept { return static_cast<std::uintptr_t>(pthread_self()); }
 
-  enum class Spun { kTaken, kGaveUp, kOtherSpins };
-  enum class Turn { kTaken, kOtherHeir, kFailed };
+  bool AcquireContended() noexcept;  // take, spin or sleep; acquire order on success
+  void Spin() noexcept;              // as the spinner, until the lock is taken
+  void WakeOne() noexcept;           // bumps the sequence and wakes one sleeper
+  void ReleaseContended() noexcept;  // after the release, with waiters about
+  // Releases a lock just taken while the spinner wanted it; true.
+  bool GiveBack() noexcept {
+    word_.fetch_sub(kLocked, std::memory_order_release);
+    return true;
+  }
 
-  bool AcquireContended() noexcept;  // spin, claim the next turn, or sleep; acquire order on success
-  Spun Spin() noexcept;
-  Turn ClaimTurn() noexcept;
-  void ReleaseContended(std::uint32_t word) noexcept;
-
-  std::atomic<std::uint32_t> word_{0};  // the futex word
-  // Counts acquisitions (written by the holder only): a spinner that sees it stand still for longer
-  // than a hold takes the holder to be off its processor.
+  std::atomic<std::uint32_t> word_{0};
+  // The sleepers' futex word: bumped before each wake.
+  std::atomic<std::uint32_t> sequence_{0};
+  // Counts acquisitions (written by the holder only): a spinner that finds the lock free and this
+  // count where it was at its previous look knows that the holder has let go for good; one that
+  // finds the lock held and the count standing still takes the holder to be off its processor.
   std::atomic<std::uint32_t> turns_{0};
-  // The futex word of the waiter that set kHandoff, on that waiter's stack; the release that passes
-  // the lock clears this and then sets the word to 1.
-  std::atomic<std::atomic<std::uint32_t> *> heir_{nullptr};
+  // When the next in line last showed it was running (microseconds, modulo 2^32): the spinner writes
+  // it now and then, a wake writes it for the woken thread. A holder that finds it old at a release
+  // takes it that the waiter is queued for a processor, perhaps the holder's.
+  std::atomic<std::uint32_t> waiter_seen_{0};
   // Written only by the holder: a thread finds its own token here only if it wrote it.
   std::atomic<std::uintptr_t> owner_{0};
   unsigned depth_ = 0;  // touched only by the holder
 };
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == 4 && std::atomic<std::uint32_t>::is_always_lock_free,
-              "the state word is a plain 32-bit word to the kernel");
+              "the sequence is a plain 32-bit word to the kernel");
 
 }  // namespace j2ca::registry
 

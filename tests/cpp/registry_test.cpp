@@ -317,8 +317,7 @@ using j2ca::registry::RegistryLock;
 
 // The registry's lock by itself: mutual exclusion (a plain counter, which the thread sanitizer
 // watches too), re-entry by the holder, and, with more threads than processors and a holder that
-// now and then keeps the lock for milliseconds, waits long enough to spin, sleep and claim the next
-// turn.
+// now and then keeps the lock for milliseconds, waits long enough to spin, sleep and want the lock.
 TEST(RegistryLockTest, ExcludesAndReenters) {
   static RegistryLock lock;
   constexpr int kThreads = 8;
@@ -369,11 +368,12 @@ TEST(RegistryLockTest, WakesEveryWaiter) {
   EXPECT_EQ(done.load(), 4);
 }
 
-// A thread that releases the lock and takes it again at once would keep sleeping waiters out for as
-// long as it goes on, if the lock only went to whoever comes first: a waiter that has waited long
-// claims the next turn instead, and the release passes the lock to it. Here the holder keeps the lock
-// until a waiter has claimed the turn, then lets go and asks again at once; the claimant must go
-// first, and all get their turn.
+// A thread that releases the lock and takes it again at once keeps it for a stretch, but not for
+// ever: the spinner, once it has waited long, is owed the lock, nobody else takes it, and the
+// holder's next release leaves it to the spinner; the other waiters come round in turn. Here the
+// holder keeps the lock until the spinner wants it, then lets go and asks again at once: the spinner
+// must go first. Then the holder goes on releasing and taking the lock back at once, without a pause,
+// until every waiter has had its turn: they must all get it while it does.
 TEST(RegistryLockTest, LongWaiterGoesBeforeTheReleasingThreadAsksAgain) {
   using namespace std::chrono;
   static RegistryLock lock;
@@ -394,18 +394,79 @@ TEST(RegistryLockTest, LongWaiterGoesBeforeTheReleasingThreadAsksAgain) {
     });
   }
   const auto deadline = steady_clock::now() + seconds(30);
-  while (!lock.TurnClaimed() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
-  EXPECT_TRUE(lock.TurnClaimed()) << "no waiter claimed the next turn in 30 s";
+  while (!lock.HandoverWanted() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_TRUE(lock.HandoverWanted()) << "no waiter wanted the lock in 30 s";
   lock.Release();
-  ASSERT_TRUE(lock.Acquire());  // at once: the turn is the claimant's
+  ASSERT_TRUE(lock.Acquire());  // at once: the lock is owed to the spinner
   if (inside.fetch_add(1) != 0) overlapped = true;
   const int holder_went = order.fetch_add(1);
   inside.fetch_sub(1);
+  long cycles = 0;
+  while (order.load() < kWaiters + 1 && steady_clock::now() < deadline) {
+    lock.Release();
+    ASSERT_TRUE(lock.Acquire());
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    inside.fetch_sub(1);
+    ++cycles;
+  }
+  EXPECT_EQ(order.load(), kWaiters + 1) << "waiters still out after the holder took the lock back " << cycles
+                                        << " times";
   lock.Release();
   for (auto &thread : waiters) thread.join();
   EXPECT_FALSE(overlapped.load());
-  EXPECT_GT(holder_went, 0) << "the releasing thread took the lock again before the claimant";
+  EXPECT_GT(holder_went, 0) << "the releasing thread took the lock again before the spinner that wanted it";
   for (int w = 0; w < kWaiters; ++w) EXPECT_GE(went[w], 0);
+}
+
+// Many threads taking the lock for short holds, with pauses of random length between them (none,
+// a yield, a sleep) and now and then a longer hold, so that threads keep turning between holder,
+// spinner and sleeper while wakes are on their way. A wake lost on the way leaves a thread asleep
+// for good and the test never ends; the counter checks exclusion.
+TEST(RegistryLockTest, ShortHoldsWithRandomPausesLoseNoWaiter) {
+  struct Case {
+    int threads;
+    int rounds;
+    int sleep_one_in;  // 0: no sleeps between holds
+    int long_hold_one_in;  // 0: no long holds
+  };
+  const Case cases[] = {
+      {8, 100000, 0, 0},     // back to back: the lock is never free for long
+      {8, 12000, 4, 0},      // sleeps between holds: waiters come and go
+      {8, 12000, 16, 64},    // with holds of up to 100 us: the spinner wants the lock
+      {3, 60000, 32, 256},   // more processors per thread
+  };
+  for (const Case &c : cases) {
+    static RegistryLock lock;
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < c.threads; ++t) {
+      threads.emplace_back([&, t] {
+        std::minstd_rand random(static_cast<unsigned>(t + 1));
+        for (int i = 0; i < c.rounds; ++i) {
+          ASSERT_TRUE(lock.Acquire());
+          if (inside.fetch_add(1) != 0) overlapped = true;
+          ++counter;
+          if (c.long_hold_one_in != 0 && random() % c.long_hold_one_in == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100));
+          }
+          inside.fetch_sub(1);
+          lock.Release();
+          if (c.sleep_one_in != 0 && random() % c.sleep_one_in == 0) {
+            if (random() % 2 == 0) {
+              std::this_thread::yield();
+            } else {
+              std::this_thread::sleep_for(std::chrono::microseconds(random() % 50));
+            }
+          }
+        }
+      });
+    }
+    for (auto &thread : threads) thread.join();
+    EXPECT_FALSE(overlapped.load()) << c.threads << " threads";
+    EXPECT_EQ(counter, static_cast<long>(c.threads) * c.rounds) << c.threads << " threads";
+  }
 }
 
 // A registry lock that cannot be taken (the testing seam makes the next attempt fail) reports it and
