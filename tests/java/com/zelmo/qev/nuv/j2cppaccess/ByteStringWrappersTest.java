@@ -271,7 +271,8 @@ class ByteStringWrappersTest {
 
     static Stream<Arguments> texts() {
         List<String> shapes = List.of("plain text", "what?", "why?\ud800", "\udc00?", "a\u0000b?", "caf\u00e9",
-                "\ud83d\ude00?", "\u20ac");
+                "\ud83d\ude00?", "\u20ac",
+                "lone\ud800", "\udfff", "\ud800\ud800x");
         return overKinds(shapes.stream()
                 .flatMap(t -> Stream.of(t, t.repeat(80), "x".repeat(63) + t, "y".repeat(64) + t))
                 .map(t -> new Object[] {t})
