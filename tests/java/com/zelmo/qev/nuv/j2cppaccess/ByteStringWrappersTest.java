@@ -317,6 +317,83 @@ class ByteStringWrappersTest {
         w.close();
     }
 
+    /** Subclasses that hook the natives behind setString and toString, as their API allows. */
+    static final class HookedPchar extends PCHAR {
+        final List<String> calls = new java.util.ArrayList<>();
+
+        HookedPchar(int size) {
+            super(size);
+        }
+
+        @Override
+        protected void setString_pS(String s) {
+            calls.add("setString_pS");
+            super.setString_pS(s.toUpperCase(java.util.Locale.ROOT));
+        }
+
+        @Override
+        protected String toString_p() {
+            calls.add("toString_p");
+            return "<" + super.toString_p() + ">";
+        }
+
+        @Override
+        protected void setByte_pBa(byte[] bytes) {
+            calls.add("setByte_pBa");
+            super.setByte_pBa(bytes);
+        }
+
+        @Override
+        protected byte[] toBytes_p() {
+            calls.add("toBytes_p");
+            return super.toBytes_p();
+        }
+    }
+
+    static final class HookedPuchar extends PUCHAR {
+        final List<String> calls = new java.util.ArrayList<>();
+
+        HookedPuchar(int size) {
+            super(size);
+        }
+
+        @Override
+        protected void setString_pS(String s) {
+            calls.add("setString_pS");
+            super.setString_pS(s);
+        }
+
+        @Override
+        protected String toString_p() {
+            calls.add("toString_p");
+            return super.toString_p();
+        }
+    }
+
+    /**
+     * setString and toString reach a subclass's overrides of setString_pS and toString_p, and only
+     * those, whatever the text and its length: a subclass sees the same calls in every build.
+     */
+    @ParameterizedTest
+    @MethodSource("hookedTexts")
+    void setStringAndToStringCallTheOverriddenNatives(String text) {
+        try (HookedPchar pchar = new HookedPchar(200); HookedPuchar puchar = new HookedPuchar(200)) {
+            pchar.setString(text);
+            assertEquals(List.of("setString_pS"), pchar.calls);
+            assertEquals("<" + text.toUpperCase(java.util.Locale.ROOT) + ">", pchar.toString());
+            assertEquals("<" + text.toUpperCase(java.util.Locale.ROOT) + ">", pchar.toString());
+            assertEquals(List.of("setString_pS", "toString_p", "toString_p"), pchar.calls);
+            puchar.setString(text);
+            assertEquals(text, puchar.toString());
+            assertEquals(text, puchar.toString());
+            assertEquals(List.of("setString_pS", "toString_p", "toString_p"), puchar.calls);
+        }
+    }
+
+    static Stream<String> hookedTexts() {
+        return Stream.of("abc", "", "q".repeat(63), "q".repeat(64), "r".repeat(150));
+    }
+
     // ---- Wrappers without a buffer ----
 
     /** A proxy that points nowhere reads "" and {0}, and a write stores nothing. */
