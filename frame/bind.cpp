@@ -11,7 +11,8 @@ namespace j2ca::frame {
 
 unsigned BoundNatives::BaseGeneration() noexcept { return frame::BaseGeneration(); }
 
-void BoundNatives::BindSlow(JNIEnv *env) const noexcept {
+void BoundNatives::BindSlow(JNIEnv *env, int row) const noexcept {
+  if (row < 0 || row >= count_) return;
   // A test that counts or fails the lookups sees only the natives' own calls.
   if (seam::BypassIdCaches()) return;
   if (env->ExceptionCheck() == JNI_TRUE) return;  // the next call tries again
@@ -28,8 +29,8 @@ void BoundNatives::BindSlow(JNIEnv *env) const noexcept {
     env->ExceptionClear();
     return;
   }
-  if (BelowCurrentBase(env, cls) && env->RegisterNatives(cls, methods_, count_) != JNI_OK) env->ExceptionClear();
-  bound_for_.store(frame::BaseGeneration() + 1, std::memory_order_release);
+  if (BelowCurrentBase(env, cls) && env->RegisterNatives(cls, methods_ + row, 1) != JNI_OK) env->ExceptionClear();
+  bound_for_[row].store(frame::BaseGeneration() + 1, std::memory_order_release);
 }
 
 }  // namespace j2ca::frame

@@ -3,9 +3,10 @@
 // before it reads a field. The virtual machine calls a native only with an instance of the native's
 // own class, which makes a cheaper form possible: the field IDs are found by the class number that
 // the object carries (frame/id_cache.h), with no call into the virtual machine's runtime. The first
-// call of an exported native binds the class's natives to their cheaper forms with RegisterNatives;
-// from then on the virtual machine calls those, while the exported functions stay as they are for
-// C++ callers. A class is bound again when another __J2CPP_ class takes over (the package loaded again
+// call of an exported native binds that native's method, and no other, to its cheaper form with
+// RegisterNatives; from then on the virtual machine calls that, while the exported functions stay as
+// they are for C++ callers. A method whose native the application registered itself never reaches
+// its exported function through the virtual machine, so its native is left alone. A class is bound again when another __J2CPP_ class takes over (the package loaded again
 // by a new class loader). Nothing is exported for the bound forms, and no class is kept reachable.
 #ifndef J2CA_FRAME_BIND_H_
 #define J2CA_FRAME_BIND_H_
@@ -21,27 +22,32 @@ namespace j2ca::frame {
 // The bound forms of the natives of one Java class of the package.
 class BoundNatives {
  public:
+  static constexpr int kMaxMethods = 8;
+
   template <int N>
   constexpr BoundNatives(const char *class_name, const JNINativeMethod (&methods)[N]) noexcept
-      : class_name_(class_name), methods_(methods), count_(N) {}
+      : class_name_(class_name), methods_(methods), count_(N) {
+    static_assert(N <= kMaxMethods, "a class with more natives needs a larger kMaxMethods");
+  }
   BoundNatives(const BoundNatives &) = delete;
   BoundNatives &operator=(const BoundNatives &) = delete;
 
-  // Called first by each exported native of the class: binds the class's natives, once per __J2CPP_
-  // class. Leaves nothing pending, and does nothing while an exception is pending.
-  void Bind(JNIEnv *env) const noexcept {
-    if (bound_for_.load(std::memory_order_acquire) != BaseGeneration() + 1) BindSlow(env);
+  // Called first by the exported native of row `row` of the table: binds that native's method, once
+  // per __J2CPP_ class. Leaves nothing pending, and does nothing while an exception is pending.
+  void Bind(JNIEnv *env, int row) const noexcept {
+    if (bound_for_[row].load(std::memory_order_acquire) != BaseGeneration() + 1) BindSlow(env, row);
   }
 
  private:
   static unsigned BaseGeneration() noexcept;
-  void BindSlow(JNIEnv *env) const noexcept;
+  void BindSlow(JNIEnv *env, int row) const noexcept;
 
   const char *class_name_;
   const JNINativeMethod *methods_;
   int count_;
-  // BaseGeneration() + 1 when the class was last bound or found impossible to bind; 0: not yet.
-  mutable std::atomic<unsigned> bound_for_{0};
+  // Per row: BaseGeneration() + 1 when the method was last bound or found impossible to bind; 0: not
+  // yet.
+  mutable std::atomic<unsigned> bound_for_[kMaxMethods] = {};
 };
 
 // Java method signatures of a getter and a setter of the value type J.
@@ -66,11 +72,11 @@ J2CA_ACCESSOR_SIGS(jbyte, "B")
 #define J2CA_BOUND(name, signature, ...) \
   JNINativeMethod { const_cast<char *>(name), const_cast<char *>(signature), reinterpret_cast<void *>(__VA_ARGS__) }
 
-// In an exported native: binds the natives of the class whose BoundNatives object is `natives`.
-#define J2CA_BIND(env, natives) (natives).Bind(env)
+// In an exported native: binds its own method, row `row` of the table of `natives`.
+#define J2CA_BIND(env, natives, row) (natives).Bind(env, row)
 
 #else
-#define J2CA_BIND(env, natives) ((void)0)
+#define J2CA_BIND(env, natives, row) ((void)0)
 #endif  // J2CA_FAST_BUILD
 
 }  // namespace j2ca::frame

@@ -175,6 +175,10 @@ void NumberedIds::Remember(jint number, void *id) noexcept {
 
 jint ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
   if (cls == nullptr || id == nullptr) return 0;
+  // C++ code may call an exported native with an exception pending, and the lookup that found id
+  // succeeds all the same. Numbering a class calls Java code and clears the exceptions its own steps
+  // raise, which would take the caller's exception with them: the class is remembered another time.
+  if (env->ExceptionCheck() == JNI_TRUE) return 0;
   unsigned skip = misses_to_skip_.load(std::memory_order_relaxed);
   if (skip > 0) {
     misses_to_skip_.compare_exchange_strong(skip, skip - 1, std::memory_order_relaxed);

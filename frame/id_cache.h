@@ -46,8 +46,8 @@ class ClassIdCache {
   }
 
   // Remembers id, just found in exactly cls, with the class's number; returns that number (0 when the
-  // class has none or was not remembered). Does nothing when every slot holds a live class or memory
-  // runs out; never leaves an exception pending.
+  // class has none or was not remembered). Does nothing when every slot holds a live class, memory
+  // runs out or an exception is pending (which it leaves as it is); raises no exception of its own.
   jint Remember(JNIEnv *env, jclass cls, void *id) noexcept;
 
  private:

@@ -197,11 +197,11 @@ const frame::BoundNatives kBaseNatives{frame::kBaseClass, kBaseBound};
 }  // namespace j2ca::registry
 
 J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) noexcept {
-  J2CA_BIND(env, J2CA_BASE_NATIVES);
+  J2CA_BIND(env, J2CA_BASE_NATIVES, 0);
   return j2ca::registry::IsNull(env, self, j2ca::frame::Caller::kAny);
 }
 
 J2CA_EXPORT void JNICALL J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) noexcept {
-  J2CA_BIND(env, J2CA_BASE_NATIVES);
+  J2CA_BIND(env, J2CA_BASE_NATIVES, 1);
   j2ca::registry::ReleaseCell(env, self, j2ca::registry::ReleaseMode::kDeletep);
 }

@@ -68,24 +68,24 @@ J2CA_NUMERIC_ROWS(J2CA_STAMP_NUMERIC_BOUND_ROW)
 // Each export binds its class's natives first (fast build), then runs for any caller.
 #define J2CA_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                   \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {  \
-    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class));                                                        \
+    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 0);                                                     \
     j2ca::wrappers::NumericCell<C, J>::Init(env, self, j2ca::frame::Caller::kAny);                      \
   }                                                                                                     \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self,     \
                                                                          J value) noexcept {            \
-    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class));                                                        \
+    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 1);                                                     \
     j2ca::wrappers::NumericCell<C, J>::InitWith(env, self, value, j2ca::frame::Caller::kAny);           \
   }                                                                                                     \
   J2CA_EXPORT J JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) noexcept {               \
-    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class));                                                        \
+    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 2);                                                     \
     return j2ca::wrappers::NumericCell<C, J>::Get(env, self, j2ca::frame::Caller::kAny);                \
   }                                                                                                     \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) noexcept {   \
-    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class));                                                        \
+    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 3);                                                     \
     j2ca::wrappers::NumericCell<C, J>::Set(env, self, value, j2ca::frame::Caller::kAny);                \
   }                                                                                                     \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {         \
-    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class));                                                        \
+    J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 4);                                                     \
     j2ca::wrappers::NumericCell<C, J>::Finalize(env, self, j2ca::frame::Caller::kAny);                  \
   }
 

@@ -252,38 +252,38 @@ struct StringCell {
 #define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                     \
   J2CA_STAMP_STRING_BOUND(Class, Text)                                                                           \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) noexcept { \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 0);                                                               \
     j2ca::wrappers::StringCell<Text>::InitSize(env, self, size, j2ca::frame::Caller::kAny);                      \
   }                                                                                                              \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,   \
                                                                                   jstring text) noexcept {       \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 1);                                                               \
     j2ca::wrappers::StringCell<Text>::InitString(env, self, text, j2ca::frame::Caller::kAny);                    \
   }                                                                                                              \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                    \
                                                                    jbyteArray bytes) noexcept {                  \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 2);                                                               \
     j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes, j2ca::frame::Caller::kAny);                    \
   }                                                                                                              \
   J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) noexcept {             \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 3);                                                               \
     return j2ca::wrappers::StringCell<Text>::ToString(env, self, j2ca::frame::Caller::kAny);                     \
   }                                                                                                              \
   J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) noexcept {           \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 4);                                                               \
     return j2ca::wrappers::StringCell<Text>::ToBytes(env, self, j2ca::frame::Caller::kAny);                      \
   }                                                                                                              \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) noexcept { \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 5);                                                               \
     j2ca::wrappers::StringCell<Text>::SetString(env, self, text, j2ca::frame::Caller::kAny);                     \
   }                                                                                                              \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                          \
                                                             jbyteArray bytes) noexcept {                         \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 6);                                                               \
     j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes, j2ca::frame::Caller::kAny);                     \
   }                                                                                                              \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                  \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class));                                                                  \
+    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 7);                                                               \
     j2ca::wrappers::StringCell<Text>::Finalize(env, self, j2ca::frame::Caller::kAny);                            \
   }
 

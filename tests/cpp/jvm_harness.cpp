@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +23,13 @@ class JvmEnvironment : public ::testing::Environment {
     std::vector<std::string> options = {
         std::string("-Djava.class.path=") + QEV_TEST_CLASSPATH,
         std::string("-Djava.library.path=") + QEV_TEST_LIBPATH,
-        "-Xcheck:jni",
         "-Xss4m",
     };
+    // The checked JNI reports every call made with an exception pending; a program that makes such
+    // calls on purpose (to compare what the natives do then) runs without it.
+    if (const char *unchecked = std::getenv("QEV_TEST_UNCHECKED_JNI"); unchecked == nullptr || *unchecked == '\0') {
+      options.emplace_back("-Xcheck:jni");
+    }
     // Extra options of the platform, e.g. -Xint where the JVM runs under user-mode emulation.
     if (std::string extra = QEV_TEST_JVM_OPTION; !extra.empty()) options.push_back(extra);
     std::vector<JavaVMOption> jvm_options;

@@ -25,11 +25,16 @@ final class AsciiText {
         }
         // One byte for each character: each is ASCII, or a lone surrogate that the encoder replaced
         // by '?' (modified UTF-8 gives it three bytes); U+0000 became a zero byte (modified UTF-8:
-        // C0 80).
-        if (s.indexOf('\0') >= 0 || (s.indexOf('?') >= 0 && hasSurrogate(s))) {
-            return null;
+        // C0 80). The '?' to look for is the encoder's, in the bytes: the string itself need not
+        // hold one.
+        boolean question = false;
+        for (byte b : bytes) {
+            if (b == 0) {
+                return null;
+            }
+            question |= b == '?';
         }
-        return bytes;
+        return question && hasSurrogate(s) ? null : bytes;
     }
 
     /**

@@ -271,7 +271,8 @@ class ByteStringWrappersTest {
 
     static Stream<Arguments> texts() {
         List<String> shapes = List.of("plain text", "what?", "why?\ud800", "\udc00?", "a\u0000b?", "caf\u00e9",
-                "\ud83d\ude00?", "\u20ac");
+                "\ud83d\ude00?", "\u20ac",
+                "lone\ud800", "\udfff", "\ud800\ud800x");
         return overKinds(shapes.stream()
                 .flatMap(t -> Stream.of(t, t.repeat(80), "x".repeat(63) + t, "y".repeat(64) + t))
                 .map(t -> new Object[] {t})
@@ -314,6 +315,83 @@ class ByteStringWrappersTest {
         kind.set(none, "q".repeat(100));
         assertEquals("", none.toString(), "no buffer reads empty after a long text too");
         w.close();
+    }
+
+    /** Subclasses that hook the natives behind setString and toString, as their API allows. */
+    static final class HookedPchar extends PCHAR {
+        final List<String> calls = new java.util.ArrayList<>();
+
+        HookedPchar(int size) {
+            super(size);
+        }
+
+        @Override
+        protected void setString_pS(String s) {
+            calls.add("setString_pS");
+            super.setString_pS(s.toUpperCase(java.util.Locale.ROOT));
+        }
+
+        @Override
+        protected String toString_p() {
+            calls.add("toString_p");
+            return "<" + super.toString_p() + ">";
+        }
+
+        @Override
+        protected void setByte_pBa(byte[] bytes) {
+            calls.add("setByte_pBa");
+            super.setByte_pBa(bytes);
+        }
+
+        @Override
+        protected byte[] toBytes_p() {
+            calls.add("toBytes_p");
+            return super.toBytes_p();
+        }
+    }
+
+    static final class HookedPuchar extends PUCHAR {
+        final List<String> calls = new java.util.ArrayList<>();
+
+        HookedPuchar(int size) {
+            super(size);
+        }
+
+        @Override
+        protected void setString_pS(String s) {
+            calls.add("setString_pS");
+            super.setString_pS(s);
+        }
+
+        @Override
+        protected String toString_p() {
+            calls.add("toString_p");
+            return super.toString_p();
+        }
+    }
+
+    /**
+     * setString and toString reach a subclass's overrides of setString_pS and toString_p, and only
+     * those, whatever the text and its length: a subclass sees the same calls in every build.
+     */
+    @ParameterizedTest
+    @MethodSource("hookedTexts")
+    void setStringAndToStringCallTheOverriddenNatives(String text) {
+        try (HookedPchar pchar = new HookedPchar(200); HookedPuchar puchar = new HookedPuchar(200)) {
+            pchar.setString(text);
+            assertEquals(List.of("setString_pS"), pchar.calls);
+            assertEquals("<" + text.toUpperCase(java.util.Locale.ROOT) + ">", pchar.toString());
+            assertEquals("<" + text.toUpperCase(java.util.Locale.ROOT) + ">", pchar.toString());
+            assertEquals(List.of("setString_pS", "toString_p", "toString_p"), pchar.calls);
+            puchar.setString(text);
+            assertEquals(text, puchar.toString());
+            assertEquals(text, puchar.toString());
+            assertEquals(List.of("setString_pS", "toString_p", "toString_p"), puchar.calls);
+        }
+    }
+
+    static Stream<String> hookedTexts() {
+        return Stream.of("abc", "", "q".repeat(63), "q".repeat(64), "r".repeat(150));
     }
 
     // ---- Wrappers without a buffer ----

@@ -1,0 +1,52 @@
+// C++ code may call the exported natives of the Java classes directly, and may do so with an exception
+// still pending. The natives make no check of their own for it, and the virtual machine answers their
+// JNI calls all the same; but whatever a native does then, the exception that was pending stays
+// pending, unchanged, for the caller to see. This program runs without the checked JNI, which reports
+// every such call. Each case uses a class that no native has met before in this program, so that the
+// first meeting (where the fast build numbers the class) happens with the exception pending.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/names.h"
+#include "frame/natives.h"
+#include "jvm_harness.h"
+
+namespace {
+
+using qev_test::JniTest;
+using qev_test::Pkg;
+
+class NativesWithExceptionPendingTest : public JniTest {};
+
+TEST_F(NativesWithExceptionPendingTest, TheExceptionPendingBeforeANativeIsPendingAfterIt) {
+  JNIEnv *env = env_;
+  struct Case {
+    const char *class_name;  // of the package, met here first
+    const char *native;
+    std::function<void(jobject)> call;
+  };
+  const std::vector<Case> cases = {
+      {"HidingPints$ShadowingPint", "setIntValue", [env](jobject o) { J2CA_NATIVE(PINT, setIntValue)(env, o, 5); }},
+      {"HidingPints$HidingAfterOneLong", "intValue", [env](jobject o) { (void)J2CA_NATIVE(PINT, intValue)(env, o); }},
+      {"HidingPints$HidingAfterTwoInts", "isNULL", [env](jobject o) { (void)J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env, o); }},
+      {"HidingPints$HidingAfterThreeLongs", "deletep", [env](jobject o) { J2CA_NATIVE(_1_1J2CPP_1, deletep)(env, o); }},
+      {"HidingWrappers$OwnsHidingPchar", "toString_p", [env](jobject o) { (void)J2CA_NATIVE(PCHAR, toString_1p)(env, o); }},
+  };
+  jclass pending_class = FindClass("java/lang/IllegalStateException");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.class_name) + "." + c.native);
+    // A wrapper that no constructor ran for: its handle is 0.
+    jobject blank = env->AllocObject(FindClass(Pkg(c.class_name).c_str()));
+    ASSERT_NE(blank, nullptr);
+    ASSERT_EQ(env->ThrowNew(pending_class, "pending before the call"), 0);
+    jthrowable thrown = env->ExceptionOccurred();
+    c.call(blank);
+    jthrowable after = env->ExceptionOccurred();
+    env->ExceptionClear();
+    EXPECT_TRUE(after != nullptr && env->IsSameObject(after, thrown) == JNI_TRUE)
+        << "the exception pending before the call is no longer pending";
+  }
+}
+
+}  // namespace

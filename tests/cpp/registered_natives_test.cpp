@@ -1,0 +1,89 @@
+// An application may register natives of its own for methods of the package's classes (to stand in for
+// a native, or to count its calls). Whatever the library does to serve the other natives of the class,
+// the method keeps the native that the application registered. Each case uses a class that nothing
+// else in this program uses, so that the library meets the class after the registration.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/names.h"
+#include "frame/natives.h"
+#include "jvm_harness.h"
+
+namespace {
+
+using qev_test::JniTest;
+using qev_test::Pkg;
+
+jint JNICALL StandInInt(JNIEnv *, jobject) { return 4242; }
+jdouble JNICALL StandInDouble(JNIEnv *, jobject) { return 42.5; }
+jstring JNICALL StandInText(JNIEnv *env, jobject) { return env->NewStringUTF("stand-in"); }
+
+class RegisteredNativesTest : public JniTest {};
+
+TEST_F(RegisteredNativesTest, AMethodKeepsTheNativeTheApplicationRegistered) {
+  struct Case {
+    const char *class_name;
+    const char *ctor_sig;
+    jvalue ctor_arg;
+    JNINativeMethod stand_in;
+    std::string expected;  // what the method returns, as text
+  };
+  jvalue int_arg{};
+  int_arg.i = 7;
+  jvalue double_arg{};
+  double_arg.d = 1.5;
+  jvalue text_arg{};
+  text_arg.l = env_->NewStringUTF("abc");
+  const std::vector<Case> cases = {
+      {"PINT", "(I)V", int_arg,
+       {const_cast<char *>("intValue"), const_cast<char *>("()I"), reinterpret_cast<void *>(&StandInInt)}, "4242"},
+      {"RDOUBLE", "(D)V", double_arg,
+       {const_cast<char *>("doubleValue"), const_cast<char *>("()D"), reinterpret_cast<void *>(&StandInDouble)},
+       "42.5"},
+      {"PSCHAR", "(Ljava/lang/String;)V", text_arg,
+       {const_cast<char *>("toString_p"), const_cast<char *>("()Ljava/lang/String;"),
+        reinterpret_cast<void *>(&StandInText)},
+       "stand-in"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.class_name);
+    jclass cls = FindClass(Pkg(c.class_name).c_str());
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(env_->RegisterNatives(cls, &c.stand_in, 1), JNI_OK);
+    // The constructor runs the class's creation native, the first native of the class called here.
+    jmethodID ctor = env_->GetMethodID(cls, "<init>", c.ctor_sig);
+    ASSERT_NE(ctor, nullptr);
+    jobject w = env_->NewObjectA(cls, ctor, &c.ctor_arg);
+    ASSERT_NE(w, nullptr);
+    jmethodID method = env_->GetMethodID(cls, c.stand_in.name, c.stand_in.signature);
+    ASSERT_NE(method, nullptr);
+    std::string got;
+    switch (c.stand_in.signature[2]) {
+      case 'I': {
+        const jint value = env_->CallIntMethod(w, method);
+        ASSERT_FALSE(env_->ExceptionCheck());
+        got = std::to_string(value);
+        break;
+      }
+      case 'D': {
+        const jdouble value = env_->CallDoubleMethod(w, method);
+        ASSERT_FALSE(env_->ExceptionCheck());
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        got = text;
+        break;
+      }
+      default: {
+        auto value = static_cast<jstring>(env_->CallObjectMethod(w, method));
+        ASSERT_FALSE(env_->ExceptionCheck());
+        got = Utf(value);
+        break;
+      }
+    }
+    EXPECT_EQ(got, c.expected) << "the registered native was replaced";
+    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  }
+}
+
+}  // namespace
