@@ -6,8 +6,9 @@
 // call of an exported native binds that native's method, and no other, to its cheaper form with
 // RegisterNatives; from then on the virtual machine calls that, while the exported functions stay as
 // they are for C++ callers. A method whose native the application registered itself never reaches
-// its exported function through the virtual machine, so its native is left alone. A class is bound again when another __J2CPP_ class takes over (the package loaded again
-// by a new class loader). Nothing is exported for the bound forms, and no class is kept reachable.
+// its exported function through the virtual machine, so its native is left alone. A method is bound
+// again when another __J2CPP_ class takes over (the package loaded again by a new class loader).
+// Nothing is exported for the bound forms, and no class is kept reachable.
 #ifndef J2CA_FRAME_BIND_H_
 #define J2CA_FRAME_BIND_H_
 
