@@ -20,21 +20,15 @@ final class AsciiText {
      */
     static byte[] bytesOf(String s) {
         byte[] bytes = s.getBytes(StandardCharsets.UTF_8);
-        if (bytes.length != s.length()) {
-            return null;  // a character took more than one byte
+        // One byte for each character means each is ASCII, or a lone surrogate that the encoder
+        // replaced by '?' (modified UTF-8 gives it three bytes); U+0000 became a zero byte
+        // (modified UTF-8: C0 80).
+        if (bytes.length != s.length() || s.indexOf('\0') >= 0) {
+            return null;
         }
-        // One byte for each character: each is ASCII, or a lone surrogate that the encoder replaced
-        // by '?' (modified UTF-8 gives it three bytes); U+0000 became a zero byte (modified UTF-8:
-        // C0 80). The '?' to look for is the encoder's, in the bytes: the string itself need not
-        // hold one.
-        boolean question = false;
-        for (byte b : bytes) {
-            if (b == 0) {
-                return null;
-            }
-            question |= b == '?';
-        }
-        return question && hasSurrogate(s) ? null : bytes;
+        // The bytes read back as Latin-1 differ from the string exactly where it held a surrogate.
+        // (String's own scans and comparisons are the platform's fastest.)
+        return s.equals(new String(bytes, StandardCharsets.ISO_8859_1)) ? bytes : null;
     }
 
     /**
@@ -47,14 +41,5 @@ final class AsciiText {
         // One character for each byte means no multi-byte sequence was decoded, so every byte from
         // 0x80 up was malformed and became U+FFFD.
         return s.length() == bytes.length && s.indexOf('\uFFFD') < 0 ? s : null;
-    }
-
-    private static boolean hasSurrogate(String s) {
-        for (int i = 0; i < s.length(); i++) {
-            if (Character.isSurrogate(s.charAt(i))) {
-                return true;
-            }
-        }
-        return false;
     }
 }
