@@ -110,10 +110,7 @@ struct StringCell {
     if (buffer == nullptr) return;
 #if J2CA_FAST_BUILD
     if constexpr (Text::kHoldsModifiedUtf8) {
-      if (!frame::seam::BypassIdCaches()) {
-        SetModifiedUtf8(env, buffer, text);
-        return;
-      }
+      if (!frame::seam::BypassIdCaches() && SetModifiedUtf8(env, buffer, text)) return;
     }
 #endif
     frame::Utf8Chars utf(env, text);
@@ -169,12 +166,17 @@ struct StringCell {
   // The fast build's SetString for a buffer that holds the modified UTF-8 form as it is: the form is
   // written straight into the buffer (GetStringUTFRegion), with no copy made and freed on the way. The
   // buffer ends up as SetString leaves it in the default build.
-  static void SetModifiedUtf8(JNIEnv *env, Unit *buffer, jstring text) noexcept {
+  // False, having done nothing, for a string whose form might be longer than GetStringUTFLength can
+  // count (a jsize; up to three bytes per unit): the default path measures such a form itself.
+  static bool SetModifiedUtf8(JNIEnv *env, Unit *buffer, jstring text) noexcept {
+    const jsize units = env->GetStringLength(text);
+    if (units > std::numeric_limits<jsize>::max() / 3) return false;
     const auto length = static_cast<std::size_t>(env->GetStringUTFLength(text));
-    if (!Fits(env, buffer, length)) return;
+    if (!Fits(env, buffer, length)) return true;
     // The region is the whole string, so the call cannot fail, and it allocates nothing.
-    env->GetStringUTFRegion(text, 0, env->GetStringLength(text), reinterpret_cast<char *>(buffer));
+    env->GetStringUTFRegion(text, 0, units, reinterpret_cast<char *>(buffer));
     buffer[length] = Unit{0};  // the virtual machine terminates the form too, but JNI does not say so
+    return true;
   }
 
   // The fast build's SetBytes for a byte buffer: the array's bytes are copied straight into the buffer
