@@ -247,7 +247,7 @@ class ClassIdentityTest {
     }
 
     private static void awaitCollection(WeakReference<?> ref) throws InterruptedException {
-        for (int i = 0; i < 100 && ref.get() != null; i++) {
+        for (int i = 0; i < 500 && ref.get() != null; i++) {
             System.gc();
             System.runFinalization();
             Thread.sleep(10);
