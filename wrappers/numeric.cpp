@@ -65,7 +65,7 @@ J2CA_NUMERIC_ROWS(J2CA_STAMP_NUMERIC_BOUND_ROW)
 }  // namespace
 }  // namespace j2ca::wrappers
 
-// Each export binds its class's natives first (fast build), then runs for any caller.
+// Each export first binds its own method to the bound form (fast build), then runs for any caller.
 #define J2CA_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                   \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {  \
     J2CA_BIND(env, J2CA_NUMERIC_NATIVES(Class), 0);                                                     \

@@ -250,7 +250,7 @@ struct StringCell {
 #endif
 
 // The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text> after
-// binding the class's natives (fast build).
+// binding its own method to the bound form (fast build).
 #define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                     \
   J2CA_STAMP_STRING_BOUND(Class, Text)                                                                           \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) noexcept { \
