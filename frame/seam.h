@@ -12,7 +12,7 @@ bool FailAllocation() noexcept;
 // Counts a cell allocated and a cell freed.
 void CountAllocation() noexcept;
 void CountFree() noexcept;
-// True when the next attempt to take the registry lock is to fail.
+// True when the calling thread's next attempt to take the registry lock is to fail.
 bool FailLock() noexcept;
 // True while the fast build's ID caches are to be passed by (every lookup asks the virtual machine),
 // so that a test can count and fail the lookups themselves.
@@ -26,7 +26,7 @@ extern "C" {
 void QEVDJTestFailNextAllocations(int count) noexcept;
 long long QEVDJTestAllocationCount() noexcept;
 long long QEVDJTestFreeCount() noexcept;
-void QEVDJTestFailNextLocks(int count) noexcept;
+void QEVDJTestFailNextLocks(int count) noexcept;  // for the calling thread's next attempts
 void QEVDJTestBypassIdCaches(int on) noexcept;
 }
 

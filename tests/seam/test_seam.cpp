@@ -13,7 +13,9 @@ namespace {
 std::atomic<long long> g_allocations{0};
 std::atomic<long long> g_frees{0};
 std::atomic<int> g_allocation_failures{0};
-std::atomic<int> g_lock_failures{0};
+// Lock failures are armed for the thread that asks for them: a release on the finalizer thread (or
+// any other) that takes the lock meanwhile must not use up a failure meant for the code under test.
+thread_local int t_lock_failures = 0;
 std::atomic<int> g_id_cache_bypasses{0};
 
 // Takes one of the pending failures, if any.
@@ -31,7 +33,11 @@ namespace j2ca::frame::seam {
 bool FailAllocation() noexcept { return Take(g_allocation_failures); }
 void CountAllocation() noexcept { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 void CountFree() noexcept { g_frees.fetch_add(1, std::memory_order_relaxed); }
-bool FailLock() noexcept { return Take(g_lock_failures); }
+bool FailLock() noexcept {
+  if (t_lock_failures <= 0) return false;
+  --t_lock_failures;
+  return true;
+}
 bool BypassIdCaches() noexcept { return g_id_cache_bypasses.load(std::memory_order_relaxed) > 0; }
 }  // namespace j2ca::frame::seam
 
@@ -40,7 +46,7 @@ J2CA_EXPORT void QEVDJTestFailNextAllocations(int count) noexcept {
 }
 J2CA_EXPORT long long QEVDJTestAllocationCount() noexcept { return g_allocations.load(); }
 J2CA_EXPORT long long QEVDJTestFreeCount() noexcept { return g_frees.load(); }
-J2CA_EXPORT void QEVDJTestFailNextLocks(int count) noexcept { g_lock_failures.store(count, std::memory_order_relaxed); }
+J2CA_EXPORT void QEVDJTestFailNextLocks(int count) noexcept { t_lock_failures = count; }
 // Nests: each call with on != 0 must be matched by one with on == 0.
 J2CA_EXPORT void QEVDJTestBypassIdCaches(int on) noexcept {
   g_id_cache_bypasses.fetch_add(on != 0 ? 1 : -1, std::memory_order_relaxed);

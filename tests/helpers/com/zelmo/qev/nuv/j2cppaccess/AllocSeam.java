@@ -16,9 +16,9 @@ public final class AllocSeam {
     public static native void failNextAllocations(int count);
 
     /**
-     * The next {@code count} attempts to take the object registry lock fail, as if the platform's
-     * wait had failed; 0 cancels the failures still pending. The count is shared by every thread,
-     * so an attempt of another thread (a finalizer, say) may take one of them.
+     * The calling thread's next {@code count} attempts to take the object registry lock fail, as if
+     * the platform's wait had failed; 0 cancels the failures still pending. Other threads' attempts
+     * (a finalizer's, say) are not affected.
      *
      * @param count how many attempts fail, from the next one on
      */
