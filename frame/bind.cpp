@@ -9,8 +9,6 @@
 
 namespace j2ca::frame {
 
-unsigned BoundNatives::BaseGeneration() noexcept { return frame::BaseGeneration(); }
-
 void BoundNatives::BindSlow(JNIEnv *env, int row) const noexcept {
   if (row < 0 || row >= count_) return;
   // A test that counts or fails the lookups sees only the natives' own calls.
@@ -30,7 +28,7 @@ void BoundNatives::BindSlow(JNIEnv *env, int row) const noexcept {
     return;
   }
   if (BelowCurrentBase(env, cls) && env->RegisterNatives(cls, methods_ + row, 1) != JNI_OK) env->ExceptionClear();
-  bound_for_[row].store(frame::BaseGeneration() + 1, std::memory_order_release);
+  bound_for_[row].store(BaseGeneration() + 1, std::memory_order_release);
 }
 
 }  // namespace j2ca::frame

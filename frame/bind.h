@@ -16,6 +16,8 @@
 
 #include <atomic>
 
+#include "frame/id_cache.h"
+
 namespace j2ca::frame {
 
 #if J2CA_FAST_BUILD
@@ -40,7 +42,6 @@ class BoundNatives {
   }
 
  private:
-  static unsigned BaseGeneration() noexcept;
   void BindSlow(JNIEnv *env, int row) const noexcept;
 
   const char *class_name_;
@@ -51,7 +52,7 @@ class BoundNatives {
   mutable std::atomic<unsigned> bound_for_[kMaxMethods] = {};
 };
 
-// Java method signatures of a getter and a setter of the value type J.
+// Java method signatures of a numeric wrapper's getter and setter of the value type J.
 template <typename J>
 struct AccessorSigs;
 #define J2CA_ACCESSOR_SIGS(J, letter)              \
@@ -65,8 +66,6 @@ J2CA_ACCESSOR_SIGS(jshort, "S")
 J2CA_ACCESSOR_SIGS(jlong, "J")
 J2CA_ACCESSOR_SIGS(jfloat, "F")
 J2CA_ACCESSOR_SIGS(jdouble, "D")
-J2CA_ACCESSOR_SIGS(jchar, "C")
-J2CA_ACCESSOR_SIGS(jbyte, "B")
 #undef J2CA_ACCESSOR_SIGS
 
 // A row of a BoundNatives table. `name` and `signature` are the Java method's; fn its bound form.

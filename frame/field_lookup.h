@@ -56,17 +56,27 @@ using FieldSite = LookupSite<jfieldID>;
 using MethodSite = LookupSite<jmethodID>;
 
 // The ID that lookup (GetFieldID or GetMethodID) finds for the site's name and signature in exactly
-// the class cls; in the fast build, remembered per site and class. cls is valid and nothing is pending.
+// the class cls; in the fast build, remembered per site and class, and *number (when asked for) is
+// set to the class's number (0 for none; see ClassNumber). cls is valid and nothing is pending.
 template <typename Id>
 inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
-               Id (JNIEnv::*lookup)(jclass, const char *, const char *)) noexcept {
+               Id (JNIEnv::*lookup)(jclass, const char *, const char *), jint *number = nullptr) noexcept {
 #if J2CA_FAST_BUILD
-  if (seam::BypassIdCaches()) return (env->*lookup)(cls, site.name, site.sig);
-  if (void *cached = site.ids.Find(env, cls).id) return static_cast<Id>(cached);
-  Id id = (env->*lookup)(cls, site.name, site.sig);
-  if (id != nullptr) site.ids.Remember(env, cls, id);
+  jint class_number = 0;
+  Id id = nullptr;
+  if (seam::BypassIdCaches()) {
+    id = (env->*lookup)(cls, site.name, site.sig);
+  } else if (const ClassIdCache::Found found = site.ids.Find(env, cls); found.id != nullptr) {
+    id = static_cast<Id>(found.id);
+    class_number = found.number;
+  } else {
+    id = (env->*lookup)(cls, site.name, site.sig);
+    if (id != nullptr) class_number = site.ids.Remember(env, cls, id);
+  }
+  if (number != nullptr) *number = class_number;
   return id;
 #else
+  (void)number;
   return (env->*lookup)(cls, site.name, site.sig);
 #endif
 }
@@ -94,18 +104,14 @@ enum class Caller { kAny, kVirtualMachine };
 inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &site, jint number) noexcept {
   jclass cls = env->GetObjectClass(self);
   if (cls == nullptr) return nullptr;
-  ClassIdCache::Found found = site.ids.Find(env, cls);
-  auto id = static_cast<jfieldID>(found.id);
-  if (id == nullptr) {
-    id = env->GetFieldID(cls, site.name, site.sig);
-    if (id == nullptr) return nullptr;
-    found.number = site.ids.Remember(env, cls, id);
-  }
-  if (number == 0 && found.number != 0) {
+  jint class_number = 0;
+  const jfieldID id = IdIn<jfieldID>(env, cls, site, &JNIEnv::GetFieldID, &class_number);
+  if (id == nullptr) return nullptr;
+  if (number == 0 && class_number != 0) {
     // The number field is known once any class has a number, and it is the field of this object's
     // own __J2CPP_: it changes only when no object of the previous one is left.
-    env->SetIntField(self, NumberField(), found.number);
-    number = found.number;
+    env->SetIntField(self, NumberField(), class_number);
+    number = class_number;
   }
   site.by_number.Remember(number, id);
   return id;
