@@ -5,8 +5,10 @@
 // the object carries (frame/id_cache.h), with no call into the virtual machine's runtime. The first
 // call of an exported native binds that native's method, and no other, to its cheaper form with
 // RegisterNatives; from then on the virtual machine calls that, while the exported functions stay as
-// they are for C++ callers. A method whose native the application registered itself never reaches
-// its exported function through the virtual machine, so its native is left alone. A method is bound
+// they are for C++ callers. A method whose native the application registered itself is left alone
+// unless that native calls the exported function: the exported function cannot tell that caller from
+// the virtual machine (a forwarding native may even jump to it), so the method is bound then and the
+// application's native replaced; such applications need the default build. A method is bound
 // again when another __J2CPP_ class takes over (the package loaded again by a new class loader).
 // Nothing is exported for the bound forms, and no class is kept reachable.
 #ifndef J2CA_FRAME_BIND_H_

@@ -172,8 +172,11 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller call
   if (frame::FieldCalls<jboolean>::Read(env, self, owns) != JNI_TRUE) return;
   if (cell == nullptr) return;
   frame::FreeCell(cell);
-  // The cell is gone; a later release of this wrapper must not free it again.
+  // The cell is gone; a later release of this wrapper must not free it again, and nothing may reach
+  // the freed address through it. The address is cleared in the field just read: a subclass may
+  // declare its own handle, which the Java side's own `handle = 0` does not reach.
   frame::FieldCalls<jboolean>::Write(env, self, owns, JNI_FALSE);
+  frame::FieldCalls<QEVDJAddress>::Write(env, self, handle, 0);
 }
 
 bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept {

@@ -78,8 +78,9 @@ enum class ReleaseMode {
 // The release protocol: removes the registry entry for the wrapper's address when it names this
 // very object and deletes its global reference (when the creation protocol made it); frees the cell
 // when delete_c_object is exactly true, and then clears delete_c_object so that no later release
-// frees it again. The native leaves handle as it is; the Java side (CellWrapper) then sets it to 0
-// and records that the wrapper was released.
+// frees it again, and sets handle to 0 in the field it read (a subclass may declare its own handle,
+// which the Java side's assignment does not reach). Without a free it leaves handle as it is; the
+// Java side (CellWrapper) then sets it to 0 and records that the wrapper was released.
 // When the registry lock cannot be taken nothing is removed or freed and InternalError is raised, so
 // a cell is never freed while an entry still names it. No JNI call is made under the lock.
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller caller = frame::Caller::kAny) noexcept;

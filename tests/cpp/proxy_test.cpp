@@ -174,7 +174,9 @@ using ReleaseFn = void (*)(JNIEnv *, jobject) noexcept;
 const ReleaseFn kDeletep = &J2CA_NATIVE(_1_1J2CPP_1, deletep);
 const ReleaseFn kFinalizer = &J2CA_NATIVE(PINT, finalizer);
 
-TEST_F(ProxyTest, ReleaseFreesOwnedCellsOnceAndKeepsHandle) {
+// A release that frees the cell clears handle (nothing reaches the freed address through it); one
+// that frees nothing leaves it, since the storage is still there for its owner.
+TEST_F(ProxyTest, ReleaseFreesOwnedCellsOnceAndClearsOnlyTheirHandle) {
   struct {
     const char *name;
     bool owns;
@@ -200,13 +202,14 @@ TEST_F(ProxyTest, ReleaseFreesOwnedCellsOnceAndKeepsHandle) {
     if (c.second) c.second(env_, w);
     EXPECT_EQ(QEVDJTestFreeCount() - frees, c.frees);
     EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr) << "entry removed";
-    EXPECT_EQ(QEVDJgetHandle(env_, w), handle) << "handle keeps the old address";
+    EXPECT_EQ(QEVDJgetHandle(env_, w), c.owns ? 0 : handle) << "handle after the release";
     EXPECT_EQ(Owns(w), JNI_FALSE);
     if (!c.owns) {
       EXPECT_EQ(*static_cast<const int *>(cell), 9) << "C code can still read a cell it owns";
       SetOwns(w, JNI_TRUE);
       kFinalizer(env_, w);  // the finalizer frees a cell whose address is not entered
       EXPECT_EQ(QEVDJTestFreeCount() - frees, 1);
+      EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
     }
   }
 }

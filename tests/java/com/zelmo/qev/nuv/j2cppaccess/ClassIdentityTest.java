@@ -4,6 +4,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.io.InputStream;
@@ -202,6 +204,23 @@ class ClassIdentityTest {
             assertNotEquals(0, shadow.ownHandle(), "the cell's address is in the subclass's own field");
             assertEquals(0, shadow.address(), "the inherited field is left alone");
             assertNotEquals(0, plain.address());
+        }
+    }
+
+    @Test
+    void closingAWrapperWithItsOwnHandleLeavesNoAddressOfTheFreedCell() {
+        for (IntFunction<PINT> make : List.<IntFunction<PINT>>of(HidingPints.ShadowingPint::new,
+                HidingPints.HidingAfterOneLong::new, HidingPints.HidingAfterTwoInts::new)) {
+            PINT p = make.apply(7);
+            assertNotEquals(0, ((HidingPints.OwnHandle) p).ownHandle());
+            p.close();
+            // The freed cell's address is gone from the field the natives use, so every accessor
+            // refuses the released wrapper instead of reading or writing freed memory.
+            assertEquals(0, ((HidingPints.OwnHandle) p).ownHandle(), p.getClass().getName());
+            assertTrue(p.isNULL());
+            assertThrows(IllegalStateException.class, p::intValue);
+            assertThrows(IllegalStateException.class, () -> p.setIntValue(1));
+            p.close();  // a second release does nothing
         }
     }
 
