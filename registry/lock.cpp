@@ -134,8 +134,16 @@ void RegistryLock::Spin() noexcept {
         // Take it; the spinner's place is free again. Sleepers left need a thread that watches the
         // lock for them: the woken one.
         std::uint32_t taken = (word | kLocked) & ~(kSpinner | kWant);
-        const bool wake = taken >= kSleeper && (taken & kWaking) == 0;
-        if (wake) taken |= kWaking;
+        bool wake = taken >= kSleeper && (taken & kWaking) == 0;
+        // Taken from a holder that is still at work (it will ask again at once): the wake is left
+        // to that thread, which then sleeps and frees its processor for the woken one. Woken from
+        // here, the sleeper would often be queued for this thread's processor and preempt the holder.
+        if (wake && want) {
+          taken |= kWaking | kOwed;
+          wake = false;
+        } else if (wake) {
+          taken |= kWaking;
+        }
         if (word_.compare_exchange_strong(word, taken, std::memory_order_acquire, std::memory_order_relaxed)) {
           if (wake) WakeOne();
           return;
@@ -179,7 +187,11 @@ bool RegistryLock::AcquireContended() noexcept {
     bool wake;
     for (;;) {
       // A thread back from a wait is no longer a sleeper, and no longer on its way.
-      std::uint32_t next = counted ? (word - kSleeper) & ~kWaking : word;
+      std::uint32_t next = counted ? (word - kSleeper) & ~(kWaking | kOwed) : word;
+      // A wake still owed: this thread makes it, unless it is a sleeper back already, which stands
+      // for the one to be woken.
+      bool owed = !counted && (next & kOwed) != 0;
+      next &= ~kOwed;
       if ((next & (kLocked | kWant)) == 0) {
         next |= kLocked;
         step = Step::kTaken;
@@ -200,7 +212,10 @@ bool RegistryLock::AcquireContended() noexcept {
       // Sleepers are never left without a spinner or a woken sleeper.
       wake = next >= kSleeper && (next & (kSpinner | kWaking)) == 0;
       if (wake) next |= kWaking;
-      if (word_.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
+      if (word_.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        wake = wake || owed;
+        break;
+      }
     }
     if (wake) WakeOne();
     if (step == Step::kTaken) return true;
@@ -232,7 +247,7 @@ bool RegistryLock::AcquireContended() noexcept {
     word = word_.load(std::memory_order_relaxed);
     std::uint32_t left;
     do {
-      left = (word - kSleeper) & ~kWaking;
+      left = (word - kSleeper) & ~(kWaking | kOwed);
       wake = left >= kSleeper && (left & kSpinner) == 0;
       if (wake) left |= kWaking;
     } while (!word_.compare_exchange_weak(word, left, std::memory_order_acq_rel, std::memory_order_relaxed));
@@ -243,7 +258,12 @@ bool RegistryLock::AcquireContended() noexcept {
 
 void RegistryLock::ReleaseContended() noexcept {
   // The lock is free; the spinner or the woken sleeper sees to the waiters. Now and then, check that
-  // the next in line is running.
+  // the next in line is running. A wake still owed is made now (no thread asked for the lock
+  // meanwhile to make it).
+  if ((word_.load(std::memory_order_relaxed) & kOwed) != 0 &&
+      (word_.fetch_and(~kOwed, std::memory_order_acq_rel) & kOwed) != 0) {
+    WakeOne();
+  }
   if (turns_.load(std::memory_order_relaxed) % kLateCheck != 0) return;
   if ((word_.load(std::memory_order_relaxed) & (kSpinner | kWaking)) == 0) return;
   const std::uint32_t now = NowUs();

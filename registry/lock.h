@@ -9,8 +9,8 @@
 // kLocked; kSpinner (exactly one waiter, the spinner, watches the word: it reads it at intervals of
 // up to 2 us, so that the holder keeps the line to itself); kWant (the spinner has waited a stretch,
 // 120 us: nobody else takes the free lock, and the holder's next release leaves it to the spinner);
-// kWaking (a sleeper has been woken and has not yet looked at the word); and the number of sleeping
-// threads in the bits above. Other waiters sleep in the kernel on the wake sequence, not on the state
+// kWaking (a sleeper has been woken and has not yet looked at the word); kOwed (with kWaking: that
+// wake is still to be made); and the number of sleeping threads in the bits above. Other waiters sleep in the kernel on the wake sequence, not on the state
 // word, which changes on every release. Taking the lock sets kLocked and releasing it subtracts
 // kLocked: one atomic step each, whatever the waiters' bits.
 //
@@ -27,13 +27,18 @@
 //
 // No wakeup is lost: while there are sleepers, kSpinner or kWaking is set, and whoever clears the last
 // of them with sleepers left (the spinner taking the lock, a woken thread taking it, a thread whose
-// wait failed) sets kWaking in the same step and wakes one sleeper. A sleeper reads the sequence
+// wait failed) sets kWaking in the same step and wakes one sleeper. The spinner that takes the lock
+// it is owed sets kOwed too and leaves the wake to the thread it took it from, which is still running
+// and asks again at once, mostly: that thread clears kOwed, wakes one sleeper and sleeps itself, so
+// the woken thread gets its processor instead of being queued behind the new holder (and preempting
+// it). Whoever clears kOwed makes the wake: a thread that asks for the lock, or the holder at its
+// release; a sleeper back from its wait clears it with kWaking and stands for the woken one. A sleeper reads the sequence
 // before it counts itself in, and a waker counts the sleepers before it bumps the sequence, so a wake
 // meant for a thread that has not yet gone to sleep keeps it from sleeping. A wake that finds nobody
 // in the kernel yet leaves the sequence odd, and the first sleeper to come back and see it takes the
 // wake; a sleeper back for another reason (the sequence moved for a wake that a thread in the kernel
-// got, a signal) sleeps again behind the others. A release never wakes anyone: a busy lock makes one
-// system call per handover, not per release.
+// got, a signal) sleeps again behind the others. A release wakes nobody, except to make a wake still
+// owed: a busy lock makes one wake per handover, not per release.
 //
 // The lock owns no resource and needs no destructor: it lives in static storage for the whole
 // process and stays usable while the process exits.
@@ -101,7 +106,8 @@ class RegistryLock {
   static constexpr std::uint32_t kSpinner = 2;
   static constexpr std::uint32_t kWant = 4;  // set only while kSpinner is
   static constexpr std::uint32_t kWaking = 8;
-  static constexpr std::uint32_t kSleeper = 16;  // one sleeping thread, in the count above the flags
+  static constexpr std::uint32_t kOwed = 16;     // set only with kWaking, whose wake is still to be made
+  static constexpr std::uint32_t kSleeper = 32;  // one sleeping thread, in the count above the flags
   static constexpr unsigned kMaxDepth = ~0u;
 
   // Unique among live threads, never 0, and readable without touching thread-local storage.

@@ -418,6 +418,34 @@ TEST(RegistryLockTest, LongWaiterGoesBeforeTheReleasingThreadAsksAgain) {
   for (int w = 0; w < kWaiters; ++w) EXPECT_GE(went[w], 0);
 }
 
+// The spinner that takes the lock it is owed leaves the wake of the next sleeper to the thread that
+// let go (it asks again at once, mostly, and makes the wake before it sleeps). Here that thread never
+// asks again: the wake is made at the spinner's release, and every sleeper still gets its turn.
+TEST(RegistryLockTest, WakeLeftToAHolderThatLetGoForGoodIsStillMade) {
+  using namespace std::chrono;
+  for (int round = 0; round < 5; ++round) {
+    static RegistryLock lock;
+    constexpr int kWaiters = 4;
+    std::atomic<int> done{0};
+    ASSERT_TRUE(lock.Acquire());
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w) {
+      waiters.emplace_back([&] {
+        ASSERT_TRUE(lock.Acquire());
+        std::this_thread::sleep_for(microseconds(200));  // each holds long enough to be wanted from
+        done.fetch_add(1);
+        lock.Release();
+      });
+    }
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (!lock.HandoverWanted() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_TRUE(lock.HandoverWanted()) << "no waiter wanted the lock in 30 s";
+    lock.Release();  // and never again
+    for (auto &thread : waiters) thread.join();
+    EXPECT_EQ(done.load(), kWaiters);
+  }
+}
+
 // Many threads taking the lock for short holds, with pauses of random length between them (none,
 // a yield, a sleep) and now and then a longer hold, so that threads keep turning between holder,
 // spinner and sleeper while wakes are on their way. A wake lost on the way leaves a thread asleep
