@@ -134,16 +134,12 @@ void RegistryLock::Spin() noexcept {
         // Take it; the spinner's place is free again. Sleepers left need a thread that watches the
         // lock for them: the woken one.
         std::uint32_t taken = (word | kLocked) & ~(kSpinner | kWant);
-        bool wake = taken >= kSleeper && (taken & kWaking) == 0;
         // Taken from a holder that is still at work (it will ask again at once): the wake is left
         // to that thread, which then sleeps and frees its processor for the woken one. Woken from
         // here, the sleeper would often be queued for this thread's processor and preempt the holder.
-        if (wake && want) {
-          taken |= kWaking | kOwed;
-          wake = false;
-        } else if (wake) {
-          taken |= kWaking;
-        }
+        const bool wake_due = taken >= kSleeper && (taken & kWaking) == 0;
+        if (wake_due) taken |= want ? kWaking | kOwed : kWaking;
+        const bool wake = wake_due && !want;
         if (word_.compare_exchange_strong(word, taken, std::memory_order_acquire, std::memory_order_relaxed)) {
           if (wake) WakeOne();
           return;

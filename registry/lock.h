@@ -10,8 +10,8 @@
 // up to 2 us, so that the holder keeps the line to itself); kWant (the spinner has waited a stretch,
 // 120 us: nobody else takes the free lock, and the holder's next release leaves it to the spinner);
 // kWaking (a sleeper has been woken and has not yet looked at the word); kOwed (with kWaking: that
-// wake is still to be made); and the number of sleeping threads in the bits above. Other waiters sleep in the kernel on the wake sequence, not on the state
-// word, which changes on every release. Taking the lock sets kLocked and releasing it subtracts
+// wake is still to be made); and the number of sleeping threads in the bits above. Other waiters
+// sleep in the kernel on the wake sequence, not on the state word, which changes on every release. Taking the lock sets kLocked and releasing it subtracts
 // kLocked: one atomic step each, whatever the waiters' bits.
 //
 // Who takes the lock: a free lock without kWant goes to whoever asks first (the holder that asks
@@ -32,9 +32,10 @@
 // and asks again at once, mostly: that thread clears kOwed, wakes one sleeper and sleeps itself, so
 // the woken thread gets its processor instead of being queued behind the new holder (and preempting
 // it). Whoever clears kOwed makes the wake: a thread that asks for the lock, or the holder at its
-// release; a sleeper back from its wait clears it with kWaking and stands for the woken one. A sleeper reads the sequence
-// before it counts itself in, and a waker counts the sleepers before it bumps the sequence, so a wake
-// meant for a thread that has not yet gone to sleep keeps it from sleeping. A wake that finds nobody
+// release; a sleeper back from its wait clears it with kWaking and stands for the woken one. A
+// sleeper reads the sequence before it counts itself in, and a waker counts the sleepers before it
+// bumps the sequence, so a wake meant for a thread that has not yet gone to sleep keeps it from
+// sleeping. A wake that finds nobody
 // in the kernel yet leaves the sequence odd, and the first sleeper to come back and see it takes the
 // wake; a sleeper back for another reason (the sequence moved for a wake that a thread in the kernel
 // got, a signal) sleeps again behind the others. A release wakes nobody, except to make a wake still
