@@ -24,7 +24,9 @@ inline constexpr char kPscharClass[] = J2CA_PACKAGE "PSCHAR";
 inline constexpr char kPucharClass[] = J2CA_PACKAGE "PUCHAR";
 inline constexpr char kPwcharClass[] = J2CA_PACKAGE "PWCHAR";
 
-inline constexpr char kCellWrapperClass[] = J2CA_PACKAGE "CellWrapper";
+// The package jar's common base of the wrappers, by binary name, and its released-wrapper check: an
+// extra that a Java side of the package may lack.
+inline constexpr char kCellWrapperBinaryName[] = "com.zelmo.qev.nuv.j2cppaccess.CellWrapper";
 inline constexpr char kRequireLiveMethod[] = "requireLive";
 inline constexpr char kNoArgVoidSig[] = "()V";
 
@@ -38,6 +40,11 @@ inline constexpr char kBaseClassBinaryName[] = "com.zelmo.qev.nuv.j2cppaccess.__
 inline constexpr char kClassNumberField[] = "classToken";
 inline constexpr char kClassGetNameMethod[] = "getName";
 inline constexpr char kClassGetNameSig[] = "()Ljava/lang/String;";
+
+// The virtual machine's own record of whether finalizers run (JDK 18 and later).
+inline constexpr char kFinalizerClass[] = "java/lang/ref/Finalizer";
+inline constexpr char kFinalizationEnabledMethod[] = "isFinalizationEnabled";
+inline constexpr char kNoArgBooleanSig[] = "()Z";
 
 inline constexpr char kHandleField[] = "handle";
 inline constexpr char kOpaqueField[] = "opaque";

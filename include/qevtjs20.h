@@ -76,22 +76,28 @@ QEVDJ_BEGIN_DECLS
 /* ---- Object registry: C address -> Java object. These take no JNI environment and may be called
  * from any thread, attached to the Java virtual machine or not. ---- */
 
-/* Enters the pair (javaObject, cAddress). When the address already has an entry, the existing entry
- * stays and the new pair is not entered. The registry stores javaObject as given and never deletes
- * it: the caller keeps owning the reference (normally a global reference made for the purpose), even
- * when a release of the object it names removes the pair. A new wrapper's cell never lands on an
- * address entered here: the library then takes another cell, and the pair stays until its code
- * removes it. */
+/* Enters the pair (javaObject, cAddress). javaObject is a global reference made for the purpose
+ * (NewGlobalRef). From here until the entry is removed, that reference belongs to the registry, and
+ * whoever removes the entry deletes it:
+ * - a release of the object it names (deletep, close, or the finalizer of a wrapper whose handle is
+ *   cAddress) removes the entry and deletes the reference, so the object becomes collectable;
+ * - generated code that removes the entry itself calls QEVDJRemoveEntry and then DeleteGlobalRef.
+ * Hold on to the reference only as long as the entry stays (QEVDJGetJavaObject tells). When the
+ * address already has an entry, the existing entry stays and the new pair is not entered: the
+ * reference then stays the caller's (check with QEVDJGetJavaObject beforehand when that can happen).
+ * A new wrapper's cell never lands on an address entered here: the library then takes another cell,
+ * and the pair stays until it is removed. */
 QEVDJ_API void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAddress) QEVDJ_NOEXCEPT;
 
 /* Returns the reference entered for cAddress, or NULL when there is none. The result is the stored
  * reference itself: use it, but do not delete it while the entry stays. */
 QEVDJ_API jobject JNICALL QEVDJGetJavaObject(const void *cAddress) QEVDJ_NOEXCEPT;
 
-/* Removes the entry for cAddress, if any. The reference it held is neither deleted nor changed.
- * Generated code that removes (and then deletes) the reference of a wrapper's entry itself must not
- * do so while that wrapper is being released on another thread: the release compares the entry's
- * reference with the wrapper. */
+/* Removes the entry for cAddress, if any. The reference it held is neither deleted nor changed: the
+ * caller, having removed the entry, deletes it (DeleteGlobalRef). Generated code that removes (and
+ * then deletes) the reference of a wrapper's entry itself must not do so while that wrapper is being
+ * released on another thread: the release compares the entry's reference with the wrapper, and
+ * whichever removes the entry first deletes the reference. */
 QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
 
 /* ---- Proxies ---- */

@@ -1,6 +1,7 @@
 // The wrapper creation and release protocols.
 #include "registry/protocols.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
@@ -23,8 +24,52 @@ const frame::FieldSite kReleaseOwns{frame::kOwnsField, frame::kBooleanSig};
 
 }  // namespace
 
+namespace {
+
+// Said once per process, on the first creation, when the virtual machine runs no finalizers (JDK 18
+// and later with --finalization=disabled): the wrappers' finalizers are then a dead letter, and a
+// wrapper that nobody closes keeps its cell for good. JDK 17 has no such switch and no such method.
+// The question is asked of the virtual machine's own java.lang.ref.Finalizer (JNI ignores access);
+// every exception it raises is the probe's own and is cleared.
+constexpr char kFinalizationDisabledNote[] =
+    "qevtjs20: finalization is disabled in this Java virtual machine (--finalization=disabled): no "
+    "wrapper or proxy is released by a finalizer. A wrapper is released only by close() or deletep(): one "
+    "that is never closed keeps its C cell for good (its registry entry keeps it reachable; once C++ code "
+    "has removed that entry, nothing releases it), and so does a proxy set to own its storage.\n";
+
+void NoteFinalizationOnce(JNIEnv *env) noexcept {
+  static std::atomic<bool> asked{false};
+  if (asked.load(std::memory_order_relaxed) || frame::Pending(env)) return;
+  if (asked.exchange(true, std::memory_order_relaxed)) return;
+  frame::LocalFrame frame(env, 4);
+  if (!frame.ok()) {
+    env->ExceptionClear();
+    return;
+  }
+  jclass finalizer = env->FindClass(frame::kFinalizerClass);
+  jmethodID enabled =
+      finalizer != nullptr ? env->GetStaticMethodID(finalizer, frame::kFinalizationEnabledMethod, frame::kNoArgBooleanSig)
+                           : nullptr;
+  if (enabled == nullptr) {
+    env->ExceptionClear();
+    return;
+  }
+  const jboolean on = env->CallStaticBooleanMethod(finalizer, enabled);
+  if (frame::Pending(env)) {
+    env->ExceptionClear();
+    return;
+  }
+  if (on != JNI_TRUE) {
+    std::fputs(kFinalizationDisabledNote, stderr);
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
 bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields, frame::Caller caller) noexcept {
   if (self == nullptr) return false;
+  NoteFinalizationOnce(env);
   fields->handle = frame::NativeField(env, self, kCreationHandle, caller);
   return fields->handle != nullptr;
 }
@@ -43,6 +88,22 @@ namespace {
 // out again), so its later release must not free what is now another wrapper's cell. Its global
 // reference, made by the creation protocol, is deleted. Neither step can fail: the field ID was found
 // before anything was published.
+// Deletes the reference of an entry that a release removed. The creation protocol enters global
+// references, and generated code is to do the same; a weak global reference is deleted as such, and
+// anything else (a local reference entered by mistake) is left to the frame that made it.
+void DeleteEntryReference(JNIEnv *env, jobject reference) noexcept {
+  switch (env->GetObjectRefType(reference)) {
+    case JNIGlobalRefType:
+      env->DeleteGlobalRef(reference);
+      break;
+    case JNIWeakGlobalRefType:
+      env->DeleteWeakGlobalRef(reference);
+      break;
+    default:
+      break;
+  }
+}
+
 void RetireStaleWrapper(JNIEnv *env, jobject stale, jfieldID owns) noexcept {
   frame::FieldCalls<jboolean>::Write(env, stale, owns, JNI_FALSE);
   env->DeleteGlobalRef(stale);
@@ -155,8 +216,9 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller call
       if (!same) break;
       switch (RemoveEntry(key, pin)) {
         case RemoveOutcome::kRemoved:
-          // The reference of a pair that generated code entered stays with that code.
-          if (pin.made_by_creation) env->DeleteGlobalRef(pin.reference);
+          // The entry's reference belongs to the registry, whoever entered it (the creation protocol
+          // or generated code): whoever removes the entry deletes it.
+          DeleteEntryReference(env, pin.reference);
           break;
         case RemoveOutcome::kGone:
           break;  // replaced by a fresh cell, whose creation retired the reference, or removed by C++

@@ -76,7 +76,8 @@ enum class ReleaseMode {
 };
 
 // The release protocol: removes the registry entry for the wrapper's address when it names this
-// very object and deletes its global reference (when the creation protocol made it); frees the cell
+// very object and deletes its global reference (whoever entered it: the entry's reference belongs to
+// the registry); frees the cell
 // when delete_c_object is exactly true, and then clears delete_c_object so that no later release
 // frees it again, and sets handle to 0 in the field it read (a subclass may declare its own handle,
 // which the Java side's assignment does not reach). Without a free it leaves handle as it is; the

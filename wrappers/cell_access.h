@@ -20,9 +20,10 @@ using frame::Caller;
 using frame::ToC;
 using frame::ToJava;
 
-// Raises the IllegalStateException of a wrapper that has been released (through the Java side's
-// own check, which names the class). Nothing for a live wrapper, an object that is no wrapper, or
-// while an exception is pending.
+// Raises the IllegalStateException of a wrapper that has been released, through the Java side's own
+// check (CellWrapper.requireLive, which names the class) where the object's class has one. Nothing
+// for a live wrapper, a class without that check (a Java side that does not have it), or while an
+// exception is pending; nothing of the lookup is left pending.
 void RequireLive(JNIEnv *env, jobject self) noexcept;
 
 // The cell of the wrapper `self`, or null when its handle is 0: then a released wrapper raises

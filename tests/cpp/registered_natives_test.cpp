@@ -12,6 +12,8 @@
 
 namespace {
 
+using qev_test::JniFunction;
+using qev_test::JniTable;
 using qev_test::JniTest;
 using qev_test::Pkg;
 
@@ -84,6 +86,30 @@ TEST_F(RegisteredNativesTest, AMethodKeepsTheNativeTheApplicationRegistered) {
     EXPECT_EQ(got, c.expected) << "the registered native was replaced";
     J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   }
+}
+
+// C++ code may call an exported native where the package's classes cannot be found by name (a thread
+// whose class loader does not see them). A lookup that fails there is not made again on every call:
+// the exported natives keep answering, each with its own few JNI calls. The class is one that
+// nothing else in this program uses.
+TEST_F(RegisteredNativesTest, ALookupThatFailedIsNotRepeatedOnEveryCall) {
+  jobject w = NewWith(Pkg("RULONG").c_str(), "(J)V", static_cast<jlong>(7));
+  ASSERT_NE(w, nullptr);
+  constexpr int kCalls = 40;
+  JniTable table(env_);
+  QEVDJTestBypassIdCaches(0);  // the table passes the caches by; these calls are to take their own way
+  for (int i = 0; i < kCalls; ++i) {
+    table.FailNext(JniFunction::kFindClass);  // every class search of these calls fails
+    J2CA_NATIVE(RULONG, setUlongValue)(env_, w, i);
+    ASSERT_EQ(TakeException(), "") << "call " << i;
+    table.FailNext(JniFunction::kFindClass);
+    ASSERT_EQ(J2CA_NATIVE(RULONG, ulongValue)(env_, w), i) << "call " << i;
+    ASSERT_EQ(TakeException(), "") << "call " << i;
+  }
+  // At most one failed search per native, not one per call.
+  EXPECT_LE(table.calls(JniFunction::kFindClass), 2);
+  table.Disarm();
+  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
 }  // namespace

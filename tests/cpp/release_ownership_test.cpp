@@ -1,5 +1,6 @@
 // Who owns what around a release and a refused creation: the bound of a string cell whose address
-// generated code had already entered, and the reference of a pair that generated code entered.
+// generated code had already entered, and the reference of a pair that generated code entered (the
+// registry's from entry to removal: whoever removes the entry deletes it).
 #include <cstdint>
 #include <string>
 
@@ -52,22 +53,55 @@ TEST_F(ReleaseOwnershipTest, BufferAfterAGeneratedPairAtItsAddressStillRefusesAL
   env_->DeleteGlobalRef(squatter);
 }
 
-// QEVDJEnterObjectPair promises that the registry never deletes the reference it was given: the
-// caller keeps owning it. Releasing the object (deletep) must therefore leave that reference to
-// generated code, which deletes it when it removes its pair. Here the release deletes it, and
-// generated code's own DeleteGlobalRef is a second deletion (-Xcheck:jni stops the JVM).
-TEST_F(ReleaseOwnershipTest, DeletepLeavesGeneratedCodesReferenceToIt) {
+// A Java peer that generated code entered at its own address (NewGlobalRef, then
+// QEVDJEnterObjectPair) belongs to the registry from then on: the peer's release removes the entry
+// and deletes that reference, so the peer can be collected. Had the release left the reference, the
+// peer would stay reachable for good (nothing else knows the reference any more).
+TEST_F(ReleaseOwnershipTest, ReleaseOfAPeerDeletesTheReferenceGeneratedCodeEntered) {
+  for (const char *release : {"deletep", "finalizer"}) {
+    SCOPED_TRACE(release);
+    static int storage[2];  // the C++ object the peer stands for
+    const void *address = &storage[release[0] == 'd' ? 0 : 1];
+    jobject peer = QEVDJGetorCreateJavaObject(env_, Pkg("PINT").c_str(), address);
+    ASSERT_NE(peer, nullptr);
+    jweak watch = env_->NewWeakGlobalRef(peer);
+    QEVDJEnterObjectPair(env_->NewGlobalRef(peer), address);
+    ASSERT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(address), peer));
+    {
+      JniTable table(env_);
+      Call(peer, release, "()V");
+      ASSERT_EQ(TakeException(), "");
+      EXPECT_EQ(table.counts().global_refs_deleted, 1) << "the entry's reference is deleted with the entry";
+    }
+    EXPECT_EQ(QEVDJGetJavaObject(address), nullptr);
+    env_->DeleteLocalRef(peer);
+    // Nothing holds the peer now: a collection takes it.
+    jclass system = FindClass("java/lang/System");
+    jmethodID gc = env_->GetStaticMethodID(system, "gc", "()V");
+    for (int i = 0; i < 50 && env_->IsSameObject(watch, nullptr) != JNI_TRUE; ++i) {
+      env_->CallStaticVoidMethod(system, gc);
+      ASSERT_EQ(TakeException(), "");
+    }
+    EXPECT_TRUE(env_->IsSameObject(watch, nullptr)) << "the released peer is still reachable";
+    env_->DeleteWeakGlobalRef(watch);
+  }
+}
+
+// Generated code that removes its pair itself deletes the reference: the later release of the peer
+// finds no entry and deletes nothing (a second deletion would stop the checked JNI).
+TEST_F(ReleaseOwnershipTest, GeneratedCodeThatRemovesItsPairDeletesTheReferenceItself) {
   const void *address = reinterpret_cast<const void *>(0x5eed0);
   jobject object = New(Pkg("__J2CPP_").c_str());
   QEVDJsetHandle(env_, object, reinterpret_cast<std::uintptr_t>(address));
   jobject ref = env_->NewGlobalRef(object);
   QEVDJEnterObjectPair(ref, address);
+  QEVDJRemoveEntry(address);
+  EXPECT_EQ(env_->GetObjectRefType(ref), JNIGlobalRefType) << "removing the entry deletes nothing";
+  env_->DeleteGlobalRef(ref);
+  JniTable table(env_);
   Call(object, "deletep", "()V");
   ASSERT_EQ(TakeException(), "");
-  // Generated code's tear-down of its pair: remove by address, then delete the reference it made.
-  QEVDJRemoveEntry(address);
-  EXPECT_EQ(env_->GetObjectRefType(ref), JNIGlobalRefType) << "the release deleted generated code's reference";
-  env_->DeleteGlobalRef(ref);
+  EXPECT_EQ(table.counts().global_refs_deleted, 0);
 }
 
 }  // namespace
