@@ -1,0 +1,44 @@
+// The released-wrapper check of the wrappers' natives is an extra of the package's own Java side: an
+// object whose class lacks it (a Java side written without CellWrapper, or any other object given
+// to an exported native) reads 0 and stores nothing at handle 0, with nothing pending, and the
+// question is asked of its class once, not on every call.
+#include "frame/names.h"
+#include "frame/natives.h"
+#include "jvm_harness.h"
+
+namespace {
+
+using namespace qev_test;
+
+class ReleasedCheckTest : public JniTest {};
+
+TEST_F(ReleasedCheckTest, AnObjectWithoutTheCheckReadsZeroAndIsAskedOnce) {
+  jobject plain = New(Pkg("__J2CPP_").c_str());  // handle 0, no CellWrapper above its class
+  ASSERT_NE(plain, nullptr);
+  constexpr int kCalls = 20;
+  JniTable table(env_);
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, plain), 0);
+    ASSERT_EQ(TakeException(), "") << "call " << i;
+    J2CA_NATIVE(RDOUBLE, setDoubleValue)(env_, plain, 1.5);
+    ASSERT_EQ(TakeException(), "") << "call " << i;
+  }
+  EXPECT_EQ(table.calls(JniFunction::kFindClass), 0);
+  EXPECT_LE(table.calls(JniFunction::kGetMethodID), 1) << "the class was asked for its check more than once";
+}
+
+TEST_F(ReleasedCheckTest, AReleasedWrapperOfThePackagesJarStillRaises) {
+  jobject w = NewWith(Pkg("PINT").c_str(), "(I)V", 5);
+  ASSERT_NE(w, nullptr);
+  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);  // the native alone: handle becomes 0, the Java flag stays
+  ASSERT_EQ(TakeException(), "");
+  jmethodID close = env_->GetMethodID(env_->GetObjectClass(w), "close", "()V");
+  env_->CallVoidMethod(w, close);  // the Java side records the release
+  ASSERT_EQ(TakeException(), "");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, w), 0);
+    EXPECT_EQ(TakeException(), "java.lang.IllegalStateException") << "call " << i;
+  }
+}
+
+}  // namespace
