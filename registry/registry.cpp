@@ -1,6 +1,7 @@
 // The object registry: a balanced ordered tree from C address to entry, created on first use and
-// never destroyed, guarded by one process-private recursive lock (lock.h). The only code of the library that
-// uses throwing library facilities; every entry point catches and reports failure by its result.
+// never destroyed, guarded by one process-private recursive mutex with an unbounded wait. The only
+// code of the library that uses throwing library facilities; every entry point catches and reports
+// failure by its result.
 #include "registry.h"
 
 #include <sched.h>
@@ -8,11 +9,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
+#include <mutex>
+#include <new>
 #include <tuple>
 #include <utility>
-#include <map>
-#include <new>
-#include <type_traits>
 
 #include "frame/handle.h"
 #include "frame/names.h"
@@ -45,21 +46,28 @@ using Table = std::map<std::uintptr_t, Entry>;
 // registry call would first pull the line from the thread that holds the lock.
 constexpr std::size_t kCacheLine = 64;
 
-// The lock lives for the whole process: constant-initialized in static storage (usable before any
-// constructor of the library has run) and trivially destructible (nothing tears it down at exit), so
-// a registry call that races with process exit never meets a destroyed lock. Its address is a
-// link-time constant, so taking the lock loads nothing from memory first.
+// The lock lives for the whole process: constant-initialized in static storage (the constructor is
+// constexpr, so the lock is usable before any constructor of the library has run) and never
+// destroyed (a union member's destructor runs only when called by name, and nothing calls it), so a
+// registry call that races with process exit never meets a destroyed lock. Its address is a
+// link-time constant.
 struct alignas(kCacheLine) LockStorage {
-  RegistryLock lock;
+  constexpr LockStorage() noexcept : lock(), last_id(0) {}
+  ~LockStorage() {}  // leaves the lock alone
+  LockStorage(const LockStorage &) = delete;
+  LockStorage &operator=(const LockStorage &) = delete;
+
+  union {
+    std::recursive_mutex lock;
+  };
   // The last entry id handed out, under the lock: it shares the lock's cache line, which the holder
   // has to itself anyway, so numbering an entry moves no other line between processors.
   std::uint64_t last_id;
 };
 static_assert(sizeof(LockStorage) == kCacheLine);
-static_assert(std::is_trivially_destructible_v<LockStorage>);
 LockStorage g_lock_storage;
 
-RegistryLock &Lock() noexcept { return g_lock_storage.lock; }
+std::recursive_mutex &Lock() noexcept { return g_lock_storage.lock; }
 
 // Published with release order once fully built; readers that find it without the lock see it whole.
 alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
@@ -67,11 +75,16 @@ alignas(kCacheLine) std::atomic<Table *> g_table{nullptr};
 // The id of a new entry; the caller holds the lock.
 inline std::uint64_t NextId() noexcept { return ++g_lock_storage.last_id; }
 
-// Takes the lock, or reports failure (the wait failed) without holding anything.
-inline bool TryLock(std::unique_lock<RegistryLock> &lock) noexcept {
+// Takes the lock, waiting as long as it takes, or reports failure without holding anything: the
+// platform's wait failed, or this thread's recursion count is at its limit (lock() throws
+// std::system_error for both).
+inline bool TryLock(std::unique_lock<std::recursive_mutex> &lock) noexcept {
   if (frame::seam::FailLock()) return false;
-  if (!Lock().Acquire()) return false;
-  lock = std::unique_lock<RegistryLock>(Lock(), std::adopt_lock);
+  try {
+    lock = std::unique_lock<std::recursive_mutex>(Lock());
+  } catch (...) {
+    return false;
+  }
   return true;
 }
 
@@ -79,7 +92,7 @@ inline bool TryLock(std::unique_lock<RegistryLock> &lock) noexcept {
 Table *Instance() noexcept {
   Table *table = g_table.load(std::memory_order_acquire);
   if (table != nullptr) return table;
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return nullptr;
   table = g_table.load(std::memory_order_relaxed);
   if (table == nullptr) {
@@ -132,7 +145,7 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   if (node.empty()) return EnterOutcome::kNoMemory;
   Table::insert_return_type result;
   {
-    std::unique_lock<RegistryLock> lock;
+    std::unique_lock<std::recursive_mutex> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
     node.mapped().id = NextId();
     result = table->insert(std::move(node));
@@ -150,7 +163,7 @@ EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes,
   if (node.empty()) return EnterOutcome::kNoMemory;
   Table::node_type replaced;  // freed after the lock is released
   {
-    std::unique_lock<RegistryLock> lock;
+    std::unique_lock<std::recursive_mutex> lock;
     if (!TryLock(lock)) return EnterOutcome::kLockFailed;
     auto it = table->find(key);
     if (it != table->end()) {
@@ -178,7 +191,7 @@ bool TryFind(std::uintptr_t key, jobject *reference) noexcept {
   // lock covers the tree walk and nothing else: the shorter the hold, the less threads queue for it.
   const Table *table = Instance();
   if (table == nullptr) return false;
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return false;
   const Entry *entry = Lookup(*table, key);
   *reference = entry != nullptr ? entry->reference : nullptr;
@@ -201,7 +214,7 @@ bool Remove(std::uintptr_t key) noexcept {
   Table *table = Instance();
   if (table == nullptr) return false;
   Table::node_type removed;  // freed after the lock is released
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return false;
   auto it = table->find(key);
   if (it == table->end()) return false;
@@ -215,7 +228,7 @@ bool Remove(std::uintptr_t key) noexcept {
 CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept {
   const Table *table = Instance();
   if (table == nullptr) return CapacityLookup::kLockFailed;
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return CapacityLookup::kLockFailed;
   const Entry *entry = Lookup(*table, key);
   if (entry == nullptr || entry->capacity == 0) return CapacityLookup::kUnknown;
@@ -226,7 +239,7 @@ CapacityLookup CellCapacity(std::uintptr_t key, std::size_t *bytes) noexcept {
 ReleaseLookup BeginRelease(std::uintptr_t key, ReleasePin *pin) noexcept {
   Table *table = Instance();
   if (table == nullptr) return ReleaseLookup::kLockFailed;
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return ReleaseLookup::kLockFailed;
   auto it = table->find(key);
   if (it == table->end()) return ReleaseLookup::kNone;
@@ -243,7 +256,7 @@ void Unpin(const ReleasePin &pin) noexcept {
 RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept {
   Table *table = g_table.load(std::memory_order_acquire);  // BeginRelease found it
   Table::node_type removed;                                 // freed after the lock is released
-  std::unique_lock<RegistryLock> lock;
+  std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return RemoveOutcome::kLockFailed;
   auto it = table->find(key);
   // Generated code may have removed the entry meanwhile, or a fresh cell replaced it.

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "lock.h"
-
 namespace j2ca::registry {
 
 enum class EnterOutcome {
@@ -98,7 +96,7 @@ class ScopedLock {
   bool ok() const noexcept { return lock_.owns_lock(); }
 
  private:
-  std::unique_lock<RegistryLock> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 // The message of the InternalError that every Java-facing caller raises when the lock cannot be taken.

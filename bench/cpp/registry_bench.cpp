@@ -4,16 +4,17 @@
 // stores references without using them, so made-up non-null values stand in for Java references.
 //
 // Contention rows, printed after the table rows (or alone with --contention): 1, 2, 4 and 8 threads at
-// once, each doing enter + lookup + remove of addresses of its own, for a fixed time; the total rate
-// over all threads and the worst single operation of any thread, library beside bare.
+// once, each doing enter, lookup and remove of addresses of its own for a fixed time, once back to
+// back and once with about 2 us of work of its own between two registry calls; the lock acquisitions
+// per second over all threads, and the 99.9th percentile and the longest of the single calls' times
+// (which are mostly the wait for the lock), library beside bare.
 //
 // Usage: qevbench_registry <output.tsv>
 //        qevbench_registry --contention [<output.tsv>]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -185,107 +186,122 @@ const void *Owned(int thread, std::size_t index) {
                                         kStride * (index & 0xffff));
 }
 
-// A call longer than this is checked for time its thread spent waiting for a processor (a read of
-// /proc/thread-self/schedstat, too slow to make on every call).
-constexpr auto kCheckAbove = std::chrono::microseconds(50);
-// The bound a single call is held to.
-constexpr auto kWorstGoal = std::chrono::milliseconds(2);
-
-// Nanoseconds the calling thread has spent runnable but waiting for a processor (the run-queue wait
-// of the scheduler's statistics: after a preemption, and after a wake-up until it ran); -1 when the
-// kernel does not keep them.
-class RunQueueWait {
+// Call times in nanoseconds, counted in buckets 1/32 of a power of two wide (exact below 64 ns), so
+// that a percentile is read to within about 3%; the longest call is kept exactly.
+class CallTimes {
  public:
-  RunQueueWait() : fd_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
-  ~RunQueueWait() {
-    if (fd_ >= 0) close(fd_);
+  void Add(std::int64_t ns) {
+    const std::uint64_t v = ns > 0 ? static_cast<std::uint64_t>(ns) : 0;
+    ++counts_[Bucket(v)];
+    ++total_;
+    longest_ = std::max(longest_, v);
   }
-  RunQueueWait(const RunQueueWait &) = delete;
-  RunQueueWait &operator=(const RunQueueWait &) = delete;
-
-  long long Ns() const {
-    char text[128];
-    const ssize_t n = fd_ < 0 ? -1 : pread(fd_, text, sizeof text - 1, 0);
-    if (n <= 0) return -1;
-    text[n] = '\0';
-    unsigned long long on_cpu = 0, waiting = 0;
-    return std::sscanf(text, "%llu %llu", &on_cpu, &waiting) == 2 ? static_cast<long long>(waiting) : -1;
+  void Merge(const CallTimes &other) {
+    for (std::size_t b = 0; b < kBuckets; ++b) counts_[b] += other.counts_[b];
+    total_ += other.total_;
+    longest_ = std::max(longest_, other.longest_);
   }
+  // The time within which the fraction q of the calls ended (the upper edge of its bucket), in us.
+  double QuantileUs(double q) const {
+    const double rank = q * static_cast<double>(total_);
+    std::uint64_t seen = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      seen += counts_[b];
+      if (static_cast<double>(seen) >= rank && seen > 0) {
+        return std::min(UpperEdge(b), static_cast<double>(longest_)) / 1e3;
+      }
+    }
+    return static_cast<double>(longest_) / 1e3;
+  }
+  double LongestUs() const { return static_cast<double>(longest_) / 1e3; }
 
  private:
-  int fd_;
+  static constexpr int kSubBits = 5;                                        // 32 buckets per power of two
+  static constexpr std::size_t kBuckets = (64 - kSubBits + 1) << kSubBits;  // every 64-bit value
+  static std::size_t Bucket(std::uint64_t v) {
+    if (v < (std::uint64_t{2} << kSubBits)) return static_cast<std::size_t>(v);
+    const int exponent = 63 - __builtin_clzll(v);  // >= kSubBits + 1
+    const std::uint64_t sub = (v >> (exponent - kSubBits)) & ((1u << kSubBits) - 1);
+    return (static_cast<std::size_t>(exponent - kSubBits + 1) << kSubBits) + static_cast<std::size_t>(sub);
+  }
+  static double UpperEdge(std::size_t b) {
+    if (b < (std::size_t{2} << kSubBits)) return static_cast<double>(b);
+    const int exponent = static_cast<int>(b >> kSubBits) + kSubBits - 1;
+    const std::size_t sub = b & ((std::size_t{1} << kSubBits) - 1);
+    return std::ldexp(static_cast<double>((std::size_t{1} << kSubBits) + sub + 1), exponent - kSubBits) - 1;
+  }
+
+  std::array<std::uint64_t, kBuckets> counts_{};
+  std::uint64_t total_ = 0;
+  std::uint64_t longest_ = 0;
 };
 
+// Work of a contention thread's own between two registry calls: a chain of dependent multiplications
+// that the compiler can neither drop nor shorten, of a length measured once to take about kWorkNs.
+constexpr double kWorkNs = 2000;
+std::atomic<std::uint64_t> g_work_sink{0};
+
+inline std::uint64_t Work(long steps, std::uint64_t x) {
+  for (long i = 0; i < steps; ++i) {
+    x = x * 6364136223846793005u + 1442695040888963407u;
+    asm volatile("" : "+r"(x));
+  }
+  return x;
+}
+
+// Steps of Work() that take about kWorkNs on this machine (the fastest of several timings).
+long CalibrateWork() {
+  constexpr long kSteps = 1 << 20;
+  double best_ns = 1e18;
+  for (int i = 0; i < 9; ++i) {
+    const Clock::time_point start = Clock::now();
+    g_work_sink += Work(kSteps, static_cast<std::uint64_t>(i));
+    best_ns = std::min(best_ns, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+  }
+  return std::max(1L, static_cast<long>(kWorkNs * kSteps / best_ns));
+}
+
 struct ContentionRun {
-  double mops = 0;          // enter + lookup + remove calls of all threads, millions per second of wall time
-  double worst_us = 0;      // the longest single call of any thread
-  double worst_own_us = 0;  // the longest call less the time its thread waited for a processor during it
-  long over_goal = 0;       // calls longer than kWorstGoal
-  long over_goal_own = 0;   // calls longer than kWorstGoal without their wait for a processor
-  long preemptions = 0;     // involuntary context switches of the threads
+  double mops = 0;  // lock acquisitions (registry calls) of all threads, millions per second of wall time
+  CallTimes times;  // every call of every thread
 };
 
 // `threads` threads at once, for about duration_ms, each running enter, lookup, remove of its own
-// addresses. Every call is timed by itself, back to back (the loop's own steps count towards the
-// following call), so that a long wait for the lock shows as one call. On a machine with fewer
-// processors than threads a call also lasts while its thread waits for a processor, whatever the
-// lock does: after a call longer than kCheckAbove, and every 1024 calls, the thread reads its
-// run-queue wait, and the growth since the last reading is taken off that call for the second worst
-// figure (a wait during the short calls since the last reading is taken off too, so that figure errs
-// low by at most kCheckAbove per such call; the first figure leaves nothing out).
-ContentionRun Contend(const Registry &registry, int threads, double duration_ms) {
+// addresses, with work_steps of Work() after each call (none: back to back). Each call is timed by
+// itself: a long wait for the lock shows as one long call. On a machine with fewer processors than
+// threads, a call also lasts while its thread waits for a processor, whatever the lock does.
+ContentionRun Contend(const Registry &registry, int threads, long work_steps, double duration_ms) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::atomic<bool> stop{false};
   std::vector<long> calls(threads, 0);
-  std::vector<ContentionRun> each(threads);
+  std::vector<CallTimes> times(threads);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
-      const RunQueueWait run_queue;
       ready.fetch_add(1);
       while (!go.load(std::memory_order_acquire)) {
       }
-      ContentionRun &mine = each[t];
-      const long preemptions_before = ThreadPreemptions();
-      long long waited = run_queue.Ns();
-      Clock::duration longest{}, longest_own{};
-      Clock::time_point before = Clock::now();
-      auto account = [&] {
-        const Clock::time_point after = Clock::now();
-        const Clock::duration call = after - before;
-        before = after;
-        longest = std::max(longest, call);
-        Clock::duration own = call;
-        if (call > kCheckAbove && waited >= 0) {
-          const long long now = run_queue.Ns();
-          own = std::max(Clock::duration::zero(), call - std::chrono::nanoseconds(now - waited));
-          waited = now;
-          before = Clock::now();  // the reading is not part of any call
-        }
-        longest_own = std::max(longest_own, own);
-        if (call > kWorstGoal) ++mine.over_goal;
-        if (own > kWorstGoal) ++mine.over_goal_own;
-      };
+      CallTimes &mine = times[t];
+      std::uint64_t x = static_cast<std::uint64_t>(t);
       long n = 0;
+      long found = 0;
+      auto timed = [&](auto call) {
+        const Clock::time_point before = Clock::now();
+        call();
+        mine.Add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count());
+        ++n;
+        if (work_steps != 0) x = Work(work_steps, x);
+      };
       for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
         const void *address = Owned(t, i);
-        registry.enter(FakeReference(i), address);
-        account();
-        if (registry.find(address) != nullptr) ++n;
-        account();
-        registry.remove(address);
-        account();
-        n += 2;
-        if (i % 1024 == 0 && waited >= 0) {
-          waited = run_queue.Ns();
-          before = Clock::now();
-        }
+        timed([&] { registry.enter(FakeReference(i), address); });
+        timed([&] { found += registry.find(address) != nullptr; });
+        timed([&] { registry.remove(address); });
       }
       calls[t] = n;
-      mine.worst_us = std::chrono::duration<double, std::micro>(longest).count();
-      mine.worst_own_us = std::chrono::duration<double, std::micro>(longest_own).count();
-      mine.preemptions = ThreadPreemptions() - preemptions_before;
+      g_sink += found;
+      g_work_sink += x;
     });
   }
   while (ready.load() != threads) std::this_thread::yield();
@@ -298,11 +314,7 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
   ContentionRun run;
   for (int t = 0; t < threads; ++t) {
     run.mops += static_cast<double>(calls[t]);
-    run.worst_us = std::max(run.worst_us, each[t].worst_us);
-    run.worst_own_us = std::max(run.worst_own_us, each[t].worst_own_us);
-    run.over_goal += each[t].over_goal;
-    run.over_goal_own += each[t].over_goal_own;
-    run.preemptions += each[t].preemptions;
+    run.times.Merge(times[t]);
   }
   run.mops /= seconds * 1e6;
   return run;
@@ -311,24 +323,22 @@ ContentionRun Contend(const Registry &registry, int threads, double duration_ms)
 // A round runs every thread count once, library and bare alternating, so that drift of the machine
 // (other processes come and go) touches all counts and both sides alike; a ratio to one thread is
 // taken within each round, then the median over the rounds. A row gives the median rate over the
-// rounds, that median ratio, the worst call of all rounds (and the worst less its thread's wait for a
-// processor), the number of calls over 2 ms in all rounds (by either measure), and the median number
-// of preemptions of the threads per run. Printed, and written as "contention" rows (rate in M ops/s, ratio, worst
-// calls in microseconds) for the report.
+// rounds, that median ratio, and the 99.9th percentile and the longest of the calls of all rounds.
+// Printed, and written as "contention" rows (rate in M acquisitions/s, ratio, call times in
+// microseconds) for the report.
 void ContentionRows(const Registry &library, const Registry &bare, ResultFile *out) {
   constexpr int kRounds = 7;
   constexpr double kDurationMs = 150;
   const std::vector<int> counts{1, 2, 4, 8};
-  std::vector<std::vector<ContentionRun>> l(counts.size()), b(counts.size());
-  for (int round = 0; round < kRounds; ++round) {
-    for (std::size_t c = 0; c < counts.size(); ++c) {
-      l[c].push_back(Contend(library, counts[c], kDurationMs));
-      b[c].push_back(Contend(bare, counts[c], kDurationMs));
-    }
-  }
-  auto median = [](const std::vector<ContentionRun> &runs, auto value) {
+  const long work_steps = CalibrateWork();
+  struct Mode {
+    std::string name;
+    long work_steps;
+  };
+  const Mode modes[] = {{"back to back", 0}, {"2 us work between calls", work_steps}};
+  auto median = [](const std::vector<ContentionRun> &runs) {
     std::vector<double> v;
-    for (const auto &r : runs) v.push_back(static_cast<double>(value(r)));
+    for (const auto &r : runs) v.push_back(r.mops);
     return Median(v);
   };
   auto ratio = [](const std::vector<ContentionRun> &runs, const std::vector<ContentionRun> &one) {
@@ -336,44 +346,46 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
     for (std::size_t r = 0; r < runs.size(); ++r) v.push_back(runs[r].mops / one[r].mops);
     return Median(v);
   };
-  auto worst = [](const std::vector<ContentionRun> &runs, double ContentionRun::*field) {
-    double w = 0;
-    for (const auto &r : runs) w = std::max(w, r.*field);
-    return w;
+  auto all_calls = [](const std::vector<ContentionRun> &runs) {
+    CallTimes merged;
+    for (const auto &r : runs) merged.Merge(r.times);
+    return merged;
   };
-  auto total = [](const std::vector<ContentionRun> &runs, long ContentionRun::*field) {
-    long n = 0;
-    for (const auto &r : runs) n += r.*field;
-    return n;
-  };
-  std::printf("\n## Registry under contention: enter + lookup + remove, distinct addresses, 1e3 entries\n\n");
-  std::printf("%d rounds of %.0f ms per thread count and side.\n\n", kRounds, kDurationMs);
-  std::printf("| threads | M ops/s library, bare | ÷ 1 thread library, bare | worst call us library, bare | "
-              "worst less run-queue wait us library, bare | calls > 2 ms (less run-queue wait) library, bare | "
-              "preemptions per run library, bare |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
-  for (std::size_t c = 0; c < counts.size(); ++c) {
-    const double lr = median(l[c], [](const ContentionRun &r) { return r.mops; });
-    const double br = median(b[c], [](const ContentionRun &r) { return r.mops; });
-    const double lq = ratio(l[c], l[0]), bq = ratio(b[c], b[0]);
-    const double lw = worst(l[c], &ContentionRun::worst_us), bw = worst(b[c], &ContentionRun::worst_us);
-    const double lc = worst(l[c], &ContentionRun::worst_own_us), bc = worst(b[c], &ContentionRun::worst_own_us);
-    std::printf("| %d | %.2f, %.2f | %.2f, %.2f | %.0f, %.0f | %.0f, %.0f | %ld (%ld), %ld (%ld) | %.0f, %.0f |\n",
-                counts[c], lr, br, lq, bq, lw, bw, lc, bc, total(l[c], &ContentionRun::over_goal),
-                total(l[c], &ContentionRun::over_goal_own), total(b[c], &ContentionRun::over_goal),
-                total(b[c], &ContentionRun::over_goal_own),
-                median(l[c], [](const ContentionRun &r) { return r.preemptions; }),
-                median(b[c], [](const ContentionRun &r) { return r.preemptions; }));
-    if (out != nullptr) {
-      const std::string parameter = std::to_string(counts[c]) + (counts[c] == 1 ? " thread" : " threads");
-      const std::string note = "rounds " + std::to_string(kRounds);
-      out->AddValues("contention", "registry", "rate, M ops/s", parameter, lr, br, note);
-      out->AddValues("contention", "registry", "rate / 1 thread", parameter, lq, bq, note);
-      out->AddValues("contention", "registry", "worst call, us", parameter, lw, bw, note);
-      out->AddValues("contention", "registry", "worst call less run-queue wait, us", parameter, lc, bc, note);
+  std::printf("\n## Registry under contention: enter, lookup, remove of distinct addresses, 1e3 entries\n\n");
+  std::printf("%d rounds of %.0f ms per thread count and side; the work between calls is %ld multiply steps "
+              "(about %.0f ns).\n\n",
+              kRounds, kDurationMs, work_steps, kWorkNs);
+  std::printf("| calls | threads | M acquisitions/s library, bare | ÷ 1 thread library, bare | "
+              "p99.9 call us library, bare | worst call us library, bare |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Mode &mode : modes) {
+    std::vector<std::vector<ContentionRun>> l(counts.size()), b(counts.size());
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t c = 0; c < counts.size(); ++c) {
+        l[c].push_back(Contend(library, counts[c], mode.work_steps, kDurationMs));
+        b[c].push_back(Contend(bare, counts[c], mode.work_steps, kDurationMs));
+      }
     }
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      const double lr = median(l[c]), br = median(b[c]);
+      const double lq = ratio(l[c], l[0]), bq = ratio(b[c], b[0]);
+      const CallTimes lt = all_calls(l[c]), bt = all_calls(b[c]);
+      const double lp = lt.QuantileUs(0.999), bp = bt.QuantileUs(0.999);
+      const double lw = lt.LongestUs(), bw = bt.LongestUs();
+      std::printf("| %s | %d | %.2f, %.2f | %.2f, %.2f | %.1f, %.1f | %.0f, %.0f |\n", mode.name.c_str(), counts[c],
+                  lr, br, lq, bq, lp, bp, lw, bw);
+      if (out != nullptr) {
+        const std::string parameter =
+            mode.name + ", " + std::to_string(counts[c]) + (counts[c] == 1 ? " thread" : " threads");
+        const std::string note = "rounds " + std::to_string(kRounds);
+        out->AddValues("contention", "registry", "rate, M acquisitions/s", parameter, lr, br, note);
+        out->AddValues("contention", "registry", "rate / 1 thread", parameter, lq, bq, note);
+        out->AddValues("contention", "registry", "p99.9 call, us", parameter, lp, bp, note);
+        out->AddValues("contention", "registry", "worst call, us", parameter, lw, bw, note);
+      }
+    }
+    std::fflush(stdout);
   }
-  std::fflush(stdout);
 }
 
 std::string SizeName(std::size_t size) {

@@ -1,10 +1,14 @@
 // Proxy creation, the marker object, isNULL and deletep, and the wrapper creation and release
 // protocols, observed through the registry and the allocation seam.
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/names.h"
 #include "frame/natives.h"
@@ -148,6 +152,87 @@ TEST_F(ProxyTest, OtherThreadsWaitUntilGetOrCreateReturns) {
   EXPECT_NE(p, nullptr);
   EXPECT_GE(other_done_at.load(), g_constructor_end.load())
       << "a registry call of another thread ran while get-or-create held the lock";
+}
+
+std::atomic<bool> g_in_long_constructor{false};
+std::atomic<long long> g_long_constructor_end{0};
+void JNICALL LongHook(JNIEnv *, jclass) {
+  g_in_long_constructor = true;
+  std::this_thread::sleep_for(milliseconds(1500));
+  g_long_constructor_end = steady_clock::now().time_since_epoch().count();
+}
+
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Threads that create a wrapper, look an address up or get-or-create another proxy while a proxy
+// constructor runs for 1.5 s wait for it asleep: each uses at most 5 ms of processor time meanwhile.
+TEST_F(ProxyTest, ThreadsWaitingForAProxyConstructorUseNoProcessorTime) {
+  constexpr double kMaxWaitCpuMs = 5;
+  jclass hooked = FindClass(Pkg("TestProxies$Hooked").c_str());
+  JNINativeMethod m{const_cast<char *>("hook"), const_cast<char *>("()V"), reinterpret_cast<void *>(&LongHook)};
+  ASSERT_EQ(env_->RegisterNatives(hooked, &m, 1), JNI_OK);
+  // Classes initialised and IDs looked up before the hold, so that the waiters' calls do only their own work.
+  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, NewPint(1, true));
+  ASSERT_NE(QEVDJGetorCreateJavaObject(env_, Pkg("TestProxies$Plain").c_str(), Addr(0x5550)), nullptr);
+  enum Kind { kCreate, kLookup, kGetOrCreate };
+  const struct {
+    const char *name;
+    Kind kind;
+  } waiters[] = {{"new PINT", kCreate}, {"lookup", kLookup}, {"get-or-create", kGetOrCreate}};
+  constexpr std::size_t kWaiters = sizeof waiters / sizeof waiters[0];
+  std::vector<double> cpu_ms(kWaiters, -1);
+  std::vector<long long> done_at(kWaiters, 0);
+  std::vector<std::string> errors(kWaiters);
+  std::atomic<std::size_t> ready{0};
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < kWaiters; ++w) {
+    threads.emplace_back([&, w] {
+      AttachedThread t;
+      JNIEnv *env = t.env();
+      jclass pint = env->FindClass(Pkg("PINT").c_str());
+      jobject wrapper = pint != nullptr ? env->AllocObject(pint) : nullptr;
+      if (wrapper == nullptr) {
+        env->ExceptionClear();
+        errors[w] = "no PINT to create";
+        ready.fetch_add(1);
+        return;
+      }
+      env->SetBooleanField(wrapper, env->GetFieldID(pint, "delete_c_object", "Z"), JNI_TRUE);
+      ready.fetch_add(1);
+      while (!g_in_long_constructor) std::this_thread::sleep_for(milliseconds(1));
+      const double before = ThreadCpuMs();
+      switch (waiters[w].kind) {
+        case kCreate: J2CA_NATIVE(PINT, InitPINT_1pI)(env, wrapper, 7); break;
+        case kLookup: (void)QEVDJGetJavaObject(Addr(0x999)); break;
+        case kGetOrCreate:
+          if (QEVDJGetorCreateJavaObject(env, Pkg("TestProxies$Plain").c_str(), Addr(0x5551)) == nullptr) {
+            errors[w] = "no proxy";
+          }
+          break;
+      }
+      cpu_ms[w] = ThreadCpuMs() - before;
+      done_at[w] = steady_clock::now().time_since_epoch().count();
+      if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        errors[w] = "exception pending";
+      }
+      if (waiters[w].kind == kCreate) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env, wrapper);
+    });
+  }
+  while (ready.load() != kWaiters) std::this_thread::sleep_for(milliseconds(1));
+  jobject p = QEVDJGetorCreateJavaObject(env_, Pkg("TestProxies$Hooked").c_str(), Addr(0x998));
+  for (auto &thread : threads) thread.join();
+  EXPECT_NE(p, nullptr);
+  for (std::size_t w = 0; w < kWaiters; ++w) {
+    SCOPED_TRACE(waiters[w].name);
+    EXPECT_EQ(errors[w], "");
+    EXPECT_GE(done_at[w], g_long_constructor_end.load()) << "went on while the constructor held the lock";
+    EXPECT_LE(cpu_ms[w], kMaxWaitCpuMs) << "processor time spent waiting 1.5 s for the lock";
+  }
 }
 
 TEST_F(ProxyTest, MarkerIsANewObjectEveryCall) {

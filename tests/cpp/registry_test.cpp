@@ -1,6 +1,7 @@
 // The object registry through its exports, without a JVM: the registry stores references as given
 // and never dereferences them, so distinct fake reference values stand in for Java objects.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -313,188 +314,70 @@ TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingARef
 
 namespace {
 
-using j2ca::registry::RegistryLock;
-
-// The registry's lock by itself: mutual exclusion (a plain counter, which the thread sanitizer
-// watches too), re-entry by the holder, and, with more threads than processors and a holder that
-// now and then keeps the lock for milliseconds, waits long enough to spin, sleep and want the lock.
-TEST(RegistryLockTest, ExcludesAndReenters) {
-  static RegistryLock lock;
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 20000;
-  long counter = 0;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kRounds; ++i) {
-        ASSERT_TRUE(lock.Acquire());
-        if (inside.fetch_add(1) != 0) overlapped = true;
-        ASSERT_TRUE(lock.HeldByMe());
-        {
-          std::unique_lock<RegistryLock> again(lock);  // the holder enters again
-          ++counter;
-        }
-        ASSERT_TRUE(lock.HeldByMe());
-        if (i % 5000 == 0 && t == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        inside.fetch_sub(1);
-        lock.Release();
-        EXPECT_FALSE(lock.HeldByMe());
-      }
-    });
-  }
-  for (auto &thread : threads) thread.join();
-  EXPECT_FALSE(overlapped.load());
-  EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+// Processor time of the calling thread, in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// A lock released for good with sleepers still on it wakes them: every waiter gets its turn.
-TEST(RegistryLockTest, WakesEveryWaiter) {
-  static RegistryLock lock;
-  ASSERT_TRUE(lock.Acquire());
-  std::atomic<int> done{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      std::lock_guard<RegistryLock> hold(lock);
-      done.fetch_add(1);
-    });
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long enough for all of them to sleep
-  EXPECT_EQ(done.load(), 0);
-  lock.Release();
-  for (auto &thread : threads) thread.join();
-  EXPECT_EQ(done.load(), 4);
-}
-
-// A thread that releases the lock and takes it again at once keeps it for a stretch, but not for
-// ever: the spinner, once it has waited long, is owed the lock, nobody else takes it, and the
-// holder's next release leaves it to the spinner; the other waiters come round in turn. Here the
-// holder keeps the lock until the spinner wants it, then lets go and asks again at once: the spinner
-// must go first. Then the holder goes on releasing and taking the lock back at once, without a pause,
-// until every waiter has had its turn: they must all get it while it does.
-TEST(RegistryLockTest, LongWaiterGoesBeforeTheReleasingThreadAsksAgain) {
+// A thread that waits for the registry lock sleeps until the lock is free: while a holder keeps it
+// for long (a proxy constructor that blocks, a holder that is descheduled), the waiters use next to
+// no processor time, whichever registry call they wait in; and every one of them proceeds once the
+// holder lets go.
+TEST(RegistryLockTest, WaitingThreadsUseNoProcessorTimeAndAllProceedAfterTheHold) {
   using namespace std::chrono;
-  static RegistryLock lock;
-  constexpr int kWaiters = 3;
-  std::atomic<int> order{0};
-  std::atomic<bool> overlapped{false};
-  std::atomic<int> inside{0};
-  ASSERT_TRUE(lock.Acquire());
-  std::vector<std::thread> waiters;
-  std::vector<int> went(kWaiters, -1);
-  for (int w = 0; w < kWaiters; ++w) {
-    waiters.emplace_back([&, w] {
-      ASSERT_TRUE(lock.Acquire());
-      if (inside.fetch_add(1) != 0) overlapped = true;
-      went[w] = order.fetch_add(1);
-      inside.fetch_sub(1);
-      lock.Release();
+  constexpr auto kHold = milliseconds(1500);
+  constexpr double kMaxWaitCpuMs = 5;
+  QEVDJEnterObjectPair(Ref(1), Addr(0x7220));  // for the removal
+  struct Waiter {
+    const char *name;
+    void (*call)();
+  };
+  const Waiter waiters[] = {
+      {"lookup", [] { (void)QEVDJGetJavaObject(Addr(0x7200)); }},
+      {"enter", [] { QEVDJEnterObjectPair(Ref(2), Addr(0x7210)); }},
+      {"remove", [] { QEVDJRemoveEntry(Addr(0x7220)); }},
+      {"cell entry", [] {
+         jobject stale = nullptr;
+         (void)j2ca::registry::EnterCell(Ref(3), 0x7230, 8, &stale);
+       }},
+      {"scoped lock", [] { j2ca::registry::ScopedLock lock; }},
+  };
+  constexpr std::size_t kWaiters = sizeof waiters / sizeof waiters[0];
+  std::vector<double> cpu_ms(kWaiters, -1);
+  std::vector<std::atomic<bool>> done(kWaiters);
+  std::atomic<std::size_t> started{0};
+  std::optional<j2ca::registry::ScopedLock> hold;
+  hold.emplace();
+  ASSERT_TRUE(hold->ok());
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < kWaiters; ++w) {
+    threads.emplace_back([&, w] {
+      started.fetch_add(1);
+      const double before = ThreadCpuMs();
+      waiters[w].call();
+      cpu_ms[w] = ThreadCpuMs() - before;
+      done[w] = true;
     });
   }
-  const auto deadline = steady_clock::now() + seconds(30);
-  while (!lock.HandoverWanted() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
-  EXPECT_TRUE(lock.HandoverWanted()) << "no waiter wanted the lock in 30 s";
-  lock.Release();
-  ASSERT_TRUE(lock.Acquire());  // at once: the lock is owed to the spinner
-  if (inside.fetch_add(1) != 0) overlapped = true;
-  const int holder_went = order.fetch_add(1);
-  inside.fetch_sub(1);
-  long cycles = 0;
-  while (order.load() < kWaiters + 1 && steady_clock::now() < deadline) {
-    lock.Release();
-    ASSERT_TRUE(lock.Acquire());
-    if (inside.fetch_add(1) != 0) overlapped = true;
-    inside.fetch_sub(1);
-    ++cycles;
+  while (started.load() != kWaiters) std::this_thread::sleep_for(milliseconds(1));
+  std::this_thread::sleep_for(kHold);
+  for (std::size_t w = 0; w < kWaiters; ++w) {
+    EXPECT_FALSE(done[w].load()) << waiters[w].name << ": went on while another thread held the lock";
   }
-  EXPECT_EQ(order.load(), kWaiters + 1) << "waiters still out after the holder took the lock back " << cycles
-                                        << " times";
-  lock.Release();
-  for (auto &thread : waiters) thread.join();
-  EXPECT_FALSE(overlapped.load());
-  EXPECT_GT(holder_went, 0) << "the releasing thread took the lock again before the spinner that wanted it";
-  for (int w = 0; w < kWaiters; ++w) EXPECT_GE(went[w], 0);
-}
-
-// The spinner that takes the lock it is owed leaves the wake of the next sleeper to the thread that
-// let go (it asks again at once, mostly, and makes the wake before it sleeps). Here that thread never
-// asks again: the wake is made at the spinner's release, and every sleeper still gets its turn.
-TEST(RegistryLockTest, WakeLeftToAHolderThatLetGoForGoodIsStillMade) {
-  using namespace std::chrono;
-  for (int round = 0; round < 5; ++round) {
-    static RegistryLock lock;
-    constexpr int kWaiters = 4;
-    std::atomic<int> done{0};
-    ASSERT_TRUE(lock.Acquire());
-    std::vector<std::thread> waiters;
-    for (int w = 0; w < kWaiters; ++w) {
-      waiters.emplace_back([&] {
-        ASSERT_TRUE(lock.Acquire());
-        std::this_thread::sleep_for(microseconds(200));  // each holds long enough to be wanted from
-        done.fetch_add(1);
-        lock.Release();
-      });
-    }
-    const auto deadline = steady_clock::now() + seconds(30);
-    while (!lock.HandoverWanted() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
-    EXPECT_TRUE(lock.HandoverWanted()) << "no waiter wanted the lock in 30 s";
-    lock.Release();  // and never again
-    for (auto &thread : waiters) thread.join();
-    EXPECT_EQ(done.load(), kWaiters);
+  hold.reset();
+  for (auto &thread : threads) thread.join();
+  for (std::size_t w = 0; w < kWaiters; ++w) {
+    EXPECT_TRUE(done[w].load()) << waiters[w].name;
+    EXPECT_LE(cpu_ms[w], kMaxWaitCpuMs) << waiters[w].name << ": processor time spent waiting "
+                                        << duration_cast<milliseconds>(kHold).count() << " ms for the lock";
   }
-}
-
-// Many threads taking the lock for short holds, with pauses of random length between them (none,
-// a yield, a sleep) and now and then a longer hold, so that threads keep turning between holder,
-// spinner and sleeper while wakes are on their way. A wake lost on the way leaves a thread asleep
-// for good and the test never ends; the counter checks exclusion.
-TEST(RegistryLockTest, ShortHoldsWithRandomPausesLoseNoWaiter) {
-  struct Case {
-    int threads;
-    int rounds;
-    int sleep_one_in;  // 0: no sleeps between holds
-    int long_hold_one_in;  // 0: no long holds
-  };
-  const Case cases[] = {
-      {8, 100000, 0, 0},     // back to back: the lock is never free for long
-      {8, 12000, 4, 0},      // sleeps between holds: waiters come and go
-      {8, 12000, 16, 64},    // with holds of up to 100 us: the spinner wants the lock
-      {3, 60000, 32, 256},   // more processors per thread
-  };
-  for (const Case &c : cases) {
-    static RegistryLock lock;
-    long counter = 0;
-    std::atomic<int> inside{0};
-    std::atomic<bool> overlapped{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < c.threads; ++t) {
-      threads.emplace_back([&, t] {
-        std::minstd_rand random(static_cast<unsigned>(t + 1));
-        for (int i = 0; i < c.rounds; ++i) {
-          ASSERT_TRUE(lock.Acquire());
-          if (inside.fetch_add(1) != 0) overlapped = true;
-          ++counter;
-          if (c.long_hold_one_in != 0 && random() % c.long_hold_one_in == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100));
-          }
-          inside.fetch_sub(1);
-          lock.Release();
-          if (c.sleep_one_in != 0 && random() % c.sleep_one_in == 0) {
-            if (random() % 2 == 0) {
-              std::this_thread::yield();
-            } else {
-              std::this_thread::sleep_for(std::chrono::microseconds(random() % 50));
-            }
-          }
-        }
-      });
-    }
-    for (auto &thread : threads) thread.join();
-    EXPECT_FALSE(overlapped.load()) << c.threads << " threads";
-    EXPECT_EQ(counter, static_cast<long>(c.threads) * c.rounds) << c.threads << " threads";
-  }
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7210)), Ref(2));
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7220)), nullptr);
+  EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7230)), Ref(3));
+  QEVDJRemoveEntry(Addr(0x7210));
+  QEVDJRemoveEntry(Addr(0x7230));
 }
 
 // A registry lock that cannot be taken (the testing seam makes the next attempt fail) reports it and

@@ -75,11 +75,15 @@ TEST_F(ReleaseOwnershipTest, ReleaseOfAPeerDeletesTheReferenceGeneratedCodeEnter
     }
     EXPECT_EQ(QEVDJGetJavaObject(address), nullptr);
     env_->DeleteLocalRef(peer);
-    // Nothing holds the peer now: a collection takes it.
+    // Nothing holds the peer now: collections take it. The peer's class has a finalizer, so the
+    // weak reference clears only once the finalizer thread has run it and a later collection ran.
     jclass system = FindClass("java/lang/System");
     jmethodID gc = env_->GetStaticMethodID(system, "gc", "()V");
-    for (int i = 0; i < 50 && env_->IsSameObject(watch, nullptr) != JNI_TRUE; ++i) {
+    jmethodID run_finalization = env_->GetStaticMethodID(system, "runFinalization", "()V");
+    for (int i = 0; i < 500 && env_->IsSameObject(watch, nullptr) != JNI_TRUE; ++i) {
       env_->CallStaticVoidMethod(system, gc);
+      ASSERT_EQ(TakeException(), "");
+      env_->CallStaticVoidMethod(system, run_finalization);
       ASSERT_EQ(TakeException(), "");
     }
     EXPECT_TRUE(env_->IsSameObject(watch, nullptr)) << "the released peer is still reachable";

@@ -1,14 +1,25 @@
 package qevbench;
 
 import com.zelmo.qev.nuv.j2cppaccess.CellWrapper;
+import com.zelmo.qev.nuv.j2cppaccess.LiveWrappers;
 import com.zelmo.qev.nuv.j2cppaccess.PDOUBLE;
 import com.zelmo.qev.nuv.j2cppaccess.PINT;
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStreamReader;
 import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
+import java.lang.management.ManagementFactory;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.List;
+import java.util.Locale;
 import java.util.Map;
+import java.util.concurrent.BrokenBarrierException;
+import java.util.concurrent.CyclicBarrier;
 
 /**
  * The Java-facing natives of the library timed from Java, each beside the bare JNI sequence it must
@@ -24,6 +35,9 @@ import java.util.Map;
  * <p>The string and character wrapper classes are reached through method handles looked up by name,
  * so a class or native that does not exist yet gives an "n/a" row instead of a failed build or run.
  * A {@code static final} method handle is a constant to the JIT compiler, which inlines the call.
+ *
+ * <p>The leak diagnostic's cost ({@link #leakTracking()}) is timed in child JVMs, since its property
+ * is read once per JVM: {@code JavaBench --tracking-child} is such a child.
  *
  * <p>Usage: {@code JavaBench <output.tsv> [family]}; with a family, only its rows and the floor run.
  */
@@ -51,6 +65,16 @@ public final class JavaBench {
     private static final MethodHandle RWCHAR_GET = virtual("RWCHAR", "wcharValue", char.class);
     private static final MethodHandle RWCHAR_SET = virtual("RWCHAR", "setWcharValue", void.class, char.class);
 
+    /** The property that turns the leak diagnostic on, and the family of its rows. */
+    private static final String LEAKS_PROPERTY = PKG + "leaks";
+    private static final String LEAK_FAMILY = "leak tracking";
+    /** Thread counts of the leak-tracking rows; child JVMs per side of them (off, on, in turn). */
+    private static final int[] TRACKING_THREADS = {1, 4};
+    private static final int TRACKING_CHILDREN = 2;
+    /** Length of one timed run in a leak-tracking child, and how many it makes per thread count. */
+    private static final long TRACKING_RUN_NS = 25_000_000L;
+    private static final int TRACKING_RUNS = 5;
+
     /** When set, only the rows of this family (and the floor) run. */
     private static String only;
 
@@ -67,6 +91,10 @@ public final class JavaBench {
      * @throws IOException when the output cannot be written
      */
     public static void main(String[] args) throws IOException {
+        if (args.length == 1 && args[0].equals("--tracking-child")) {
+            trackingChild();
+            return;
+        }
         if (args.length < 1 || args.length > 2) {
             System.err.println("usage: JavaBench <output.tsv> [family]");
             System.exit(2);
@@ -82,6 +110,7 @@ public final class JavaBench {
                     PWCHAR_TO_STRING != null && PWCHAR_SET != null);
             bench.characters();
             bench.createRelease();
+            bench.leakTracking();
         }
         if (Timing.sink() == 42) {
             System.err.println("(checksum)");
@@ -393,6 +422,169 @@ public final class JavaBench {
             }
             return s;
         });
+    }
+
+    /**
+     * {@code new PINT(1)} + {@code close()} with the leak diagnostic on ({@code -D...leaks=track}, the
+     * row's library figure) and off (its bare figure), on 1 and on 4 threads at once; a figure is the
+     * wall time of a timed run over the creations of all its threads. The property is read once per
+     * JVM, so each side runs in child JVMs started with this JVM's options; off and on take turns,
+     * {@link #TRACKING_CHILDREN} children each, so that drift of the machine touches both alike, and
+     * each side's figure is the median over its children. The ratio on ÷ off is the cost of tracking.
+     */
+    private void leakTracking() {
+        if (only != null && !LEAK_FAMILY.equals(only)) {
+            return;
+        }
+        String operation = "new PINT(1) + close(), tracking on (bare: off)";
+        double[][] off = new double[TRACKING_CHILDREN][];
+        double[][] on = new double[TRACKING_CHILDREN][];
+        try {
+            for (int c = 0; c < TRACKING_CHILDREN; c++) {
+                off[c] = trackingChildRun(false);
+                on[c] = trackingChildRun(true);
+            }
+        } catch (IOException | InterruptedException | RuntimeException e) {
+            for (int threads : TRACKING_THREADS) {
+                missing(LEAK_FAMILY, operation, threadsText(threads), e.toString());
+            }
+            return;
+        }
+        StringBuilder ratios = new StringBuilder("  leak tracking: on ÷ off =");
+        for (int i = 0; i < TRACKING_THREADS.length; i++) {
+            double[] offNs = new double[TRACKING_CHILDREN];
+            double[] onNs = new double[TRACKING_CHILDREN];
+            for (int c = 0; c < TRACKING_CHILDREN; c++) {
+                offNs[c] = off[c][i];
+                onNs[c] = on[c][i];
+            }
+            double offMedian = Timing.median(offNs);
+            double onMedian = Timing.median(onNs);
+            out.row(LEAK_FAMILY, operation, threadsText(TRACKING_THREADS[i]), onMedian, offMedian, Double.NaN,
+                    "child JVMs, " + TRACKING_CHILDREN + " per side, taking turns");
+            ratios.append(String.format(Locale.ROOT, "%s %.2f× (%s)", i == 0 ? "" : ",", onMedian / offMedian,
+                    threadsText(TRACKING_THREADS[i])));
+        }
+        System.err.println(ratios);
+    }
+
+    private static String threadsText(int threads) {
+        return threads == 1 ? "1 thread" : threads + " threads";
+    }
+
+    /**
+     * Runs one leak-tracking child JVM: this JVM's options, class path and library path, with the
+     * diagnostic's property set to {@code track} or left out.
+     *
+     * @return ns per creation + close, one per entry of {@link #TRACKING_THREADS}
+     */
+    private static double[] trackingChildRun(boolean tracking) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>();
+        command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
+        for (String option : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
+            if (!option.startsWith("-D" + LEAKS_PROPERTY + "=")) {
+                command.add(option);
+            }
+        }
+        // A smaller heap than the parent's, still touched at start (1 GB takes seconds per child on a
+        // busy machine; an untouched heap makes the side that allocates more, tracking, pay for page
+        // faults): a young generation of 128 MB keeps collections rare within a timed run.
+        command.add("-Xms256m");
+        command.add("-Xmx256m");
+        command.add("-Xmn128m");
+        if (tracking) {
+            command.add("-D" + LEAKS_PROPERTY + "=track");
+        }
+        command.add("-cp");
+        command.add(System.getProperty("java.class.path"));
+        command.add(JavaBench.class.getName());
+        command.add("--tracking-child");
+        Process child = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+        List<String> lines = new ArrayList<>();
+        try (BufferedReader in = new BufferedReader(
+                new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8))) {
+            for (String line; (line = in.readLine()) != null; ) {
+                lines.add(line);
+            }
+        }
+        int exit = child.waitFor();
+        if (exit != 0 || lines.size() != TRACKING_THREADS.length) {
+            throw new IllegalStateException("tracking child (" + (tracking ? "on" : "off") + ") exited " + exit
+                    + " with " + lines);
+        }
+        double[] ns = new double[TRACKING_THREADS.length];
+        for (int i = 0; i < ns.length; i++) {
+            ns[i] = Double.parseDouble(lines.get(i));
+        }
+        return ns;
+    }
+
+    /**
+     * The child's side of {@link #leakTracking()}: per thread count, the median of
+     * {@link #TRACKING_RUNS} timed runs after a warm-up, printed as ns per creation + close, one line
+     * each. Exits non-zero when the diagnostic is not in the state the parent asked for.
+     */
+    private static void trackingChild() {
+        boolean asked = "track".equals(System.getProperty(LEAKS_PROPERTY));
+        if (LiveWrappers.isTracking() != asked) {
+            System.err.println("tracking child: the diagnostic is not " + (asked ? "on" : "off"));
+            System.exit(1);
+        }
+        try {
+            for (int threads : TRACKING_THREADS) {
+                int n = 1000;
+                for (int warm = 0; warm < 3; warm++) {
+                    createCloseRun(threads, n);
+                }
+                while (createCloseRun(threads, n) < TRACKING_RUN_NS) {
+                    n *= 2;
+                }
+                double[] runs = new double[TRACKING_RUNS];
+                for (int r = 0; r < runs.length; r++) {
+                    runs[r] = (double) createCloseRun(threads, n) / ((long) n * threads);
+                }
+                System.out.println(String.format(Locale.ROOT, "%.3f", Timing.median(runs)));
+            }
+        } catch (InterruptedException | BrokenBarrierException e) {
+            throw new IllegalStateException(e);
+        }
+        System.out.flush();
+    }
+
+    /** Wall ns of {@code threads} threads each doing {@code n} creations + closes, started together. */
+    private static long createCloseRun(int threads, int n)
+            throws InterruptedException, BrokenBarrierException {
+        CyclicBarrier start = new CyclicBarrier(threads + 1);
+        Thread[] workers = new Thread[threads];
+        long[] sums = new long[threads];
+        for (int t = 0; t < threads; t++) {
+            int me = t;
+            workers[t] = new Thread(() -> {
+                try {
+                    start.await();
+                } catch (InterruptedException | BrokenBarrierException e) {
+                    throw new IllegalStateException(e);
+                }
+                long s = 0;
+                for (int i = 0; i < n; i++) {
+                    PINT p = new PINT(1);
+                    s += p.address();
+                    p.close();
+                }
+                sums[me] = s;
+            });
+            workers[t].start();
+        }
+        start.await();
+        long begin = System.nanoTime();
+        for (Thread w : workers) {
+            w.join();
+        }
+        long wall = System.nanoTime() - begin;
+        for (long s : sums) {
+            Timing.consume(s);
+        }
+        return wall;
     }
 
     // ---- measurement ----

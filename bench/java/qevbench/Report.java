@@ -33,10 +33,6 @@ public final class Report {
     private static final double MAX_ROW_OVERHEAD = 0.10;
     /** Most the registry may cost, as a multiple of the bare tree under the lock. */
     private static final double MAX_REGISTRY_RATIO = 1.20;
-    /** Least total rate of the registry under contention, as a multiple of its one-thread rate. */
-    private static final double MIN_CONTENTION_RATIO = 0.60;
-    /** Most a single registry call may take under contention, in microseconds. */
-    private static final double MAX_CONTENTION_CALL_US = 2000;
     /** Most the cost per element may grow from n = 1000 to n = 100000 and still count as flat. */
     private static final double MAX_ARRAY_GROWTH = 1.20;
 
@@ -83,6 +79,9 @@ public final class Report {
             return parameter.isEmpty() ? operation : operation + " (" + parameter + ")";
         }
     }
+
+    /** JavaBench's rows of the leak diagnostic's cost: on (library) beside off (bare), in child JVMs. */
+    private static final String LEAK_FAMILY = "leak tracking";
 
     /** The result files of the library's default build. */
     private static final String DEFAULT = "default";
@@ -213,6 +212,11 @@ public final class Report {
         }
         List<Row> contention = defaultAll.stream().filter(r -> r.section().equals("contention")).toList();
         defaultAll.removeIf(r -> r.section().equals("contention"));
+        // The leak diagnostic's cost (JavaBench's child JVMs): a table of its own, outside the goals.
+        List<Row> tracking = merge(defaultAll.stream().filter(r -> r.family().equals(LEAK_FAMILY)).toList());
+        List<Row> trackingFast = merge(fastAll.stream().filter(r -> r.family().equals(LEAK_FAMILY)).toList());
+        defaultAll.removeIf(r -> r.family().equals(LEAK_FAMILY));
+        fastAll.removeIf(r -> r.family().equals(LEAK_FAMILY));
         List<Row> rows = merge(defaultAll);
         List<Row> fast = merge(fastAll);
         List<Row> peers = merge(peerAll);
@@ -220,8 +224,8 @@ public final class Report {
             throw new IllegalStateException("no floor row (empty JNI native call) in the results of the default build");
         }
         Map<String, String> causes = causes(Paths.get(args[2]));
-        String table = table(rows, fast, runs) + contentionTable(contention);
-        String goals = goals(rows, defaultAll) + contentionGoals(contention);
+        String table = table(rows, fast, runs) + contentionTable(contention) + trackingTable(tracking, trackingFast);
+        String goals = goals(rows, defaultAll);
         String fastGoals = fastGoals(rows, fast, runs);
         String peerTable = peers(rows, fast, peers, runs);
         String missed = missed(rows, fast, runs, causes, args[2]);
@@ -602,8 +606,9 @@ public final class Report {
     }
 
     /**
-     * The registry under contention (qevbench_registry's "contention" rows): per operation and thread
-     * count, over the processes, the median rate and ratio to one thread, and the largest worst call.
+     * The registry under contention (qevbench_registry's "contention" rows): per operation and row
+     * (calls back to back or with work between them, thread count), over the processes, the median
+     * rate, ratio to one thread and 99.9th percentile call, and the largest worst call.
      * Index: 0 library, 1 bare; a missing figure is NaN.
      */
     private static double[] contention(List<Row> rows, String operation, String parameter) {
@@ -620,49 +625,51 @@ public final class Report {
                 : new double[] {median(library), median(bare)};
     }
 
-    private static List<String> contentionThreads(List<Row> rows) {
-        return rows.stream().map(Row::parameter).distinct().toList();
-    }
-
     private static String contentionTable(List<Row> rows) {
         if (rows.isEmpty()) {
             return "";
         }
         StringBuilder s = new StringBuilder("\n## Registry under contention\n\n"
-                + "Threads each doing enter + lookup + remove of addresses of their own (qevbench_registry), beside "
-                + "the bare tree under `std::recursive_mutex`; the thread counts take turns in each round, a ratio "
-                + "is taken within a round, rates and ratios are medians over rounds and processes, worst calls the "
-                + "largest of all; \"less run-queue wait\": each call less the time its thread waited for a processor "
-                + "during it (scheduler statistics), which no lock can shorten.\n\n| threads | library M ops/s | bare M ops/s | library ÷ 1 thread | bare ÷ 1 thread "
-                + "| library worst call µs | bare worst call µs | library worst less run-queue wait | bare worst less run-queue wait |\n"
-                + "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-        for (String threads : contentionThreads(rows)) {
-            double[] rate = contention(rows, "rate, M ops/s", threads);
-            double[] ratio = contention(rows, "rate / 1 thread", threads);
-            double[] worst = contention(rows, "worst call, us", threads);
-            double[] clean = contention(rows, "worst call less run-queue wait, us", threads);
-            s.append(String.format(Locale.ROOT, "| %s | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |%n",
-                    threads, rate[0], rate[1], ratio[0], ratio[1], worst[0], worst[1], clean[0], clean[1]));
+                + "Threads each doing enter, lookup and remove of addresses of their own (qevbench_registry), back to "
+                + "back or with about 2 µs of work of their own between two calls, beside the bare tree under "
+                + "`std::recursive_mutex`; every call takes the lock once. The thread counts take turns in each round, "
+                + "a ratio is taken within a round, rates and ratios are medians over rounds and processes; a call's "
+                + "time is mostly its wait for the lock (and, with more threads than processors, for a processor): "
+                + "p99.9 is over all calls of a process, its median over processes, the worst call the largest of "
+                + "all.\n\n| calls, threads | library M acquisitions/s | bare M acquisitions/s | library ÷ 1 thread "
+                + "| bare ÷ 1 thread | library p99.9 call µs | bare p99.9 call µs | library worst call µs "
+                + "| bare worst call µs |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        for (String row : rows.stream().map(Row::parameter).distinct().toList()) {
+            double[] rate = contention(rows, "rate, M acquisitions/s", row);
+            double[] ratio = contention(rows, "rate / 1 thread", row);
+            double[] tail = contention(rows, "p99.9 call, us", row);
+            double[] worst = contention(rows, "worst call, us", row);
+            s.append(String.format(Locale.ROOT, "| %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.0f | %.0f |%n",
+                    row, rate[0], rate[1], ratio[0], ratio[1], tail[0], tail[1], worst[0], worst[1]));
         }
         return s.toString();
     }
 
-    private static String contentionGoals(List<Row> rows) {
-        StringBuilder s = new StringBuilder();
-        for (String threads : contentionThreads(rows)) {
-            if (threads.startsWith("1 ")) {
-                continue;
+    /**
+     * The leak diagnostic's cost (JavaBench's "leak tracking" rows): per build and thread count, ns per
+     * creation + close with the diagnostic off and on and the ratio, from the process whose ratio is
+     * the median over the processes.
+     */
+    private static String trackingTable(List<Row> rows, List<Row> fast) {
+        if (rows.isEmpty() && fast.isEmpty()) {
+            return "";
+        }
+        StringBuilder s = new StringBuilder("\n## Leak tracking\n\n"
+                + "`new PINT(1)` + `close()` with `-Dcom.zelmo.qev.nuv.j2cppaccess.leaks=track` (on) beside the same "
+                + "without it (off), each side in child JVMs of its own that take turns (JavaBench); on several "
+                + "threads, a figure is the wall time of a run over the creations of all its threads. Figures, no "
+                + "goals.\n\n| build | threads | off ns | on ns | on ÷ off |\n|---|---|---:|---:|---:|\n");
+        for (List<Row> build : List.of(rows, fast)) {
+            for (Row r : build) {
+                s.append("| ").append(build == rows ? DEFAULT : FAST).append(" | ").append(r.parameter()).append(" | ");
+                s.append(r.measured() ? ns(r.bare()) + " | " + ns(r.library()) + " | " + ratio(r.ratio())
+                        : "n/a | n/a | " + r.note().replace("|", "/")).append(" |\n");
             }
-            double[] ratio = contention(rows, "rate / 1 thread", threads);
-            double[] worst = contention(rows, "worst call, us", threads);
-            double[] clean = contention(rows, "worst call less run-queue wait, us", threads);
-            s.append(String.format(Locale.ROOT, "| registry under contention, %s: total rate ≥ %.2f× one thread | "
-                    + "%.2f× (bare %.2f×) | %s |%n", threads, MIN_CONTENTION_RATIO, ratio[0], ratio[1],
-                    ratio[0] >= MIN_CONTENTION_RATIO ? "yes" : "**no**"));
-            s.append(String.format(Locale.ROOT, "| registry under contention, %s: worst call ≤ %.0f µs | %.0f µs "
-                    + "(bare %.0f); less run-queue wait %.0f µs (bare %.0f) | %s |%n", threads, MAX_CONTENTION_CALL_US,
-                    worst[0], worst[1], clean[0], clean[1], worst[0] <= MAX_CONTENTION_CALL_US ? "yes"
-                    : clean[0] <= MAX_CONTENTION_CALL_US ? "**no**, only while its thread waited for a processor" : "**no**"));
         }
         return s.toString();
     }

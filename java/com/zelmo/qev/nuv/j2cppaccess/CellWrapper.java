@@ -31,8 +31,18 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      */
     private boolean released;
 
-    /** This wrapper's entry in the live-wrapper list; null unless {@link LiveWrappers} tracks. */
-    private LiveWrappers.Record liveRecord;
+    /**
+     * This wrapper's record in the live-wrapper list while {@link LiveWrappers} tracks; null when it
+     * does not, for a proxy, and once the wrapper is released.
+     *
+     * <p>Each constructor that runs a creation native ends with
+     * {@code if (LiveWrappers.TRACKING) { liveRecord.created = true; }}, written out in place and
+     * nothing else after the native: no method is called between a creation native that returned and
+     * the end of the constructor, so nothing can throw there (not even a {@link StackOverflowError} at
+     * a call) and leave a cell entered for a wrapper that nobody can reach. Everything that can fail is
+     * done before the native, in the constructor below.
+     */
+    LiveWrappers.Record liveRecord;
 
     /**
      * A proxy for existing C storage; the library sets {@code handle}.
@@ -43,22 +53,17 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
     }
 
     /**
-     * A wrapper that allocates a cell; ownership is set before the creation native runs.
+     * A wrapper that allocates a cell; ownership is set before the creation native runs. With the
+     * leak diagnostic on, the creation site is recorded here too, before the subclass's creation
+     * native runs: when the walk of the stack fails, no cell exists yet. With it off this tests one
+     * constant.
      *
      * @param owns whether this wrapper frees its cell when released
      */
     protected CellWrapper(boolean owns) {
         delete_c_object = owns;
-    }
-
-    /**
-     * Lists this wrapper with {@link LiveWrappers} when the leak diagnostic is on. Each constructor
-     * that runs a creation native calls it once the native has returned normally, so a creation that
-     * failed leaves nothing listed. With the diagnostic off this tests one constant.
-     */
-    final void track() {
         if (LiveWrappers.TRACKING) {
-            liveRecord = LiveWrappers.created(this);
+            liveRecord = LiveWrappers.enter(this);
         }
     }
 

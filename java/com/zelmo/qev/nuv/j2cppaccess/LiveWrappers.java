@@ -1,15 +1,17 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
 import java.io.PrintStream;
+import java.lang.ref.Reference;
+import java.lang.ref.ReferenceQueue;
 import java.lang.ref.WeakReference;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
-import java.util.HashSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
 import java.util.stream.Collectors;
 
 /**
@@ -26,9 +28,17 @@ import java.util.stream.Collectors;
  * collected like any Java object.
  *
  * <p>Cost: with the property unset, a wrapper's creation and release each test one {@code static
- * final} flag. With tracking on, each creation walks the stack (microseconds) and each creation and
- * release takes one lock briefly; a listed wrapper is held through a weak reference, so tracking never
- * keeps a wrapper alive.
+ * final} flag. With tracking on, each creation walks the top of the stack (8 frames past the
+ * constructors, a few microseconds; the frames become text only when a report is made), and each
+ * creation and release adds or removes one entry of a concurrent set, so threads that create and
+ * release at once do not wait for each other. A listed wrapper is held through a weak reference, so
+ * tracking never keeps a wrapper alive. Any other value of the property leaves the diagnostic off and
+ * prints one warning to standard error that names the accepted values.
+ *
+ * <p>A creation that fails leaves nothing listed and nothing allocated, whatever it fails on: the
+ * creation site is recorded before the creation native runs (a {@link StackOverflowError} or
+ * {@link OutOfMemoryError} of the walk stops the creation before a cell exists), and once the native
+ * has returned the constructor only marks the record as created, which cannot fail.
  *
  * <p>The report of a program that made three {@code PINT}s in a helper method and a {@code PCHAR} in
  * {@code main}, and closed one {@code PINT}:
@@ -44,7 +54,9 @@ import java.util.stream.Collectors;
 public final class LiveWrappers {
     /**
      * System property that turns the diagnostic on: {@code track} records creation sites,
-     * {@code report} also prints the report at exit. It is read once, when the first wrapper is made.
+     * {@code report} also prints the report at exit (case and surrounding spaces do not matter). It is
+     * read once, when the first wrapper is made; any other non-empty value prints one warning to
+     * standard error and leaves the diagnostic off.
      */
     public static final String PROPERTY = "com.zelmo.qev.nuv.j2cppaccess.leaks";
 
@@ -57,31 +69,76 @@ public final class LiveWrappers {
     private static final boolean REPORT_AT_EXIT;
 
     static {
-        String mode = System.getProperty(PROPERTY, "").trim().toLowerCase(Locale.ROOT);
+        String value = System.getProperty(PROPERTY, "");
+        String mode = value.trim().toLowerCase(Locale.ROOT);
         REPORT_AT_EXIT = mode.equals("report");
         TRACKING = REPORT_AT_EXIT || mode.equals("track");
+        if (!TRACKING && !mode.isEmpty()) {
+            System.err.println("qevtjs20: ignoring -D" + PROPERTY + "=" + value + ": the accepted values are track"
+                    + " (list the wrappers created and not released) and report (the same, and print the list at exit);"
+                    + " live wrappers are not tracked");
+            System.err.flush();
+        }
         if (REPORT_AT_EXIT) {
             Runtime.getRuntime().addShutdownHook(new Thread(() -> printReport(System.err), "qevtjs20 live wrappers"));
         }
     }
 
-    /** One listed wrapper: a weak reference to it, its class and its creation stack. */
+    /**
+     * One tracked wrapper: a weak reference to it, its class and the top of its creation stack. The
+     * record enters the set before the creation native runs; the wrapper's constructor sets
+     * {@link #created} once the native has returned normally, and only then is the wrapper listed.
+     * The record of a creation that failed stays unlisted and leaves the set when its wrapper is
+     * finalized or collected (its reference is then queued).
+     */
     static final class Record extends WeakReference<CellWrapper> {
         final Class<?> type;
-        final List<StackTraceElement> site;
+        private final StackWalker.StackFrame[] frames;
+        /** Set by the wrapper's constructor, as the last step of a creation that succeeded. */
+        volatile boolean created;
 
-        Record(CellWrapper wrapper, List<StackTraceElement> site) {
-            super(wrapper);
+        Record(CellWrapper wrapper, StackWalker.StackFrame[] frames) {
+            super(wrapper, COLLECTED);
             this.type = wrapper.getClass();
-            this.site = site;
+            this.frames = frames;
+        }
+
+        /** @return whether the wrapper was created and is not released */
+        boolean listed() {
+            return created && get() != null;
+        }
+
+        /** @return the creation site as text: the frames from the code that called the constructor on */
+        List<StackTraceElement> site() {
+            List<StackTraceElement> site = new ArrayList<>(frames.length);
+            for (StackWalker.StackFrame frame : frames) {
+                site.add(frame.toStackTraceElement());
+            }
+            return site;
         }
     }
 
-    /** The wrappers created and not yet released; guarded by itself. */
-    private static final Set<Record> LIVE = new HashSet<>();
+    /** Where the records of collected wrappers (creations that failed) are queued. */
+    private static final ReferenceQueue<CellWrapper> COLLECTED = new ReferenceQueue<>();
 
+    /**
+     * The records of the wrappers being created or created and not yet released. A concurrent set:
+     * creations and releases on different threads do not serialize on one lock.
+     */
+    private static final Set<Record> LIVE = ConcurrentHashMap.newKeySet();
+
+    /**
+     * The walker of creation stacks. Its first batch holds the frames a creation needs (the
+     * constructors' frames and {@link #FRAMES} more), so that one batch usually does.
+     */
     private static final StackWalker WALKER = TRACKING
-            ? StackWalker.getInstance(StackWalker.Option.RETAIN_CLASS_REFERENCE) : null;
+            ? StackWalker.getInstance(Set.of(StackWalker.Option.RETAIN_CLASS_REFERENCE), FRAMES + 8) : null;
+
+    /**
+     * Test seam: when set, runs within the tracking step of each creation, after the walk and before
+     * the record enters the set (a test makes it throw). Null otherwise.
+     */
+    static volatile Runnable trackingProbe;
 
     private LiveWrappers() {
     }
@@ -93,15 +150,13 @@ public final class LiveWrappers {
 
     /** @return how many wrappers are created and not released; 0 when the diagnostic is off */
     public static int count() {
-        synchronized (LIVE) {
-            int n = 0;
-            for (Record r : LIVE) {
-                if (r.get() != null) {
-                    n++;
-                }
+        int n = 0;
+        for (Record r : LIVE) {
+            if (r.listed()) {
+                n++;
             }
-            return n;
         }
+        return n;
     }
 
     /**
@@ -116,16 +171,12 @@ public final class LiveWrappers {
             return "qevtjs20: live wrappers are not tracked; run java with -D" + PROPERTY + "=track (or =report"
                     + " to print this report at exit)\n";
         }
-        // Snapshot under the lock; group and format outside it.
-        List<Record> snapshot;
-        synchronized (LIVE) {
-            snapshot = new ArrayList<>(LIVE);
-        }
+        // The set's iteration does not block creations and releases; the frames become text here.
         Map<List<Object>, Integer> groups = new HashMap<>();
         int total = 0;
-        for (Record r : snapshot) {
-            if (r.get() != null) {
-                groups.merge(Arrays.asList(r.type.getName(), r.site), 1, Integer::sum);
+        for (Record r : LIVE) {
+            if (r.listed()) {
+                groups.merge(Arrays.asList(r.type.getName(), r.site()), 1, Integer::sum);
                 total++;
             }
         }
@@ -159,48 +210,63 @@ public final class LiveWrappers {
     }
 
     /**
-     * Lists a wrapper whose creation native has succeeded. Called only when {@link #TRACKING} is set.
+     * Records a wrapper's creation site before its creation native runs; the constructor sets the
+     * record's {@link Record#created} when the native has returned. Called only when
+     * {@link #TRACKING} is set, from {@link CellWrapper}'s constructor. When this throws (the walk
+     * overflows the stack, memory runs out), nothing has entered the set and no cell exists yet.
      *
-     * @param wrapper the new wrapper
+     * @param wrapper the wrapper being constructed
      * @return its record, which the wrapper keeps for {@link #released(Record)}
      */
-    static Record created(CellWrapper wrapper) {
-        // The stack is walked before the lock is taken: only the set's update runs under it.
-        List<StackTraceElement> site = WALKER.walk(frames -> frames
+    static Record enter(CellWrapper wrapper) {
+        // Only the top of the stack is walked, and frames stay frames: their text is made by report().
+        // The first two frames are this method and the CellWrapper constructor, its only caller.
+        StackWalker.StackFrame[] site = WALKER.walk(frames -> frames
+                .skip(2)
                 .dropWhile(LiveWrappers::insideConstruction)
                 .limit(FRAMES)
-                .map(StackWalker.StackFrame::toStackTraceElement)
-                .collect(Collectors.toUnmodifiableList()));
+                .toArray(StackWalker.StackFrame[]::new));
         Record record = new Record(wrapper, site);
-        synchronized (LIVE) {
-            LIVE.add(record);
+        Runnable probe = trackingProbe;
+        if (probe != null) {
+            probe.run();
         }
+        removeCollected();
+        LIVE.add(record);
         return record;
     }
 
     /**
      * Removes a released wrapper's record. Called from any thread that releases (the finalizer's
-     * included), never under a lock that the report takes besides the set's own.
+     * included); takes no lock of its own.
      *
-     * @param record the record {@link #created(CellWrapper)} returned; null does nothing
+     * @param record the record {@link #enter(CellWrapper)} returned; null does nothing
      */
     static void released(Record record) {
         if (record != null) {
-            synchronized (LIVE) {
-                LIVE.remove(record);
-            }
+            LIVE.remove(record);
             record.clear();
         }
     }
 
-    // Frames of this class and of the constructors of the wrapper classes (and their subclasses),
-    // which are skipped to reach the code that made the wrapper.
-    private static boolean insideConstruction(StackWalker.StackFrame frame) {
-        Class<?> c = frame.getDeclaringClass();
-        if (c == LiveWrappers.class) {
-            return true;
+    /** @return the records in the set, listed or not, once those of collected wrappers are gone */
+    static int records() {
+        removeCollected();
+        return LIVE.size();
+    }
+
+    // Drops the records of wrappers that were collected without a release: creations that failed after
+    // their record entered the set. Released records are cleared, never queued.
+    private static void removeCollected() {
+        for (Reference<? extends CellWrapper> r; (r = COLLECTED.poll()) != null; ) {
+            LIVE.remove(r);
         }
-        return CellWrapper.class.isAssignableFrom(c)
-                && (frame.getMethodName().equals("<init>") || frame.getMethodName().equals("track"));
+    }
+
+    // Frames of the constructors of the wrapper classes (and their subclasses), which are skipped to
+    // reach the code that made the wrapper. The class is tested first: a method's name costs more.
+    private static boolean insideConstruction(StackWalker.StackFrame frame) {
+        return CellWrapper.class.isAssignableFrom(frame.getDeclaringClass())
+                && frame.getMethodName().equals("<init>");
     }
 }

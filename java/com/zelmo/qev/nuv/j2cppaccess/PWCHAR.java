@@ -44,7 +44,9 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(int size, boolean owns) {
         super(owns);
         InitPWCHAR_pI(size);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**
@@ -71,7 +73,9 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(String s, boolean owns) {
         super(owns);
         InitPWCHAR_pLjava_lang_String(s);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**
@@ -98,7 +102,9 @@ public class PWCHAR extends StringWrapper {
     public PWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitPWCHAR_pBa(bytes);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**

@@ -21,7 +21,9 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR() {
         super(true);
         InitRSCHAR_p();
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**
@@ -44,7 +46,9 @@ public class RSCHAR extends CellWrapper {
     public RSCHAR(byte value, boolean owns) {
         super(owns);
         InitRSCHAR_pB(value);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**

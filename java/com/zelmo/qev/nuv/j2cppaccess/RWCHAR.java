@@ -25,7 +25,9 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR() {
         super(true);
         InitRWCHAR_p();
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**
@@ -48,7 +50,9 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(char value, boolean owns) {
         super(owns);
         InitRWCHAR_pC(value);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**
@@ -77,7 +81,9 @@ public class RWCHAR extends CellWrapper {
     public RWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitRWCHAR_pBa(bytes);
-        track();
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
     }
 
     /**

@@ -2,25 +2,39 @@ package com.zelmo.qev.nuv.j2cppaccess;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertInstanceOf;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicReference;
+import java.util.concurrent.atomic.AtomicReferenceArray;
+import java.util.function.IntFunction;
+import java.util.function.Supplier;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import java.util.stream.Stream;
 
+import org.junit.jupiter.api.Named;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.condition.DisabledIfSystemProperty;
 import org.junit.jupiter.api.condition.EnabledIfSystemProperty;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The leak diagnostic. The suite's main run has it off; CTest runs this class once more with
  * -Dcom.zelmo.qev.nuv.j2cppaccess.leaks=track (java.leaks), where the tracking tests run. The report
- * at exit is checked on a small leaking program in a child JVM (tests/load_check.cmake).
+ * at exit, and the warning for a value of the property that is neither track nor report, are checked
+ * in child JVMs (tests/load_check.cmake).
  */
 class LiveWrappersTest {
     private static final String PROPERTY = "com.zelmo.qev.nuv.j2cppaccess.leaks";
@@ -118,6 +132,175 @@ class LiveWrappersTest {
             pool.shutdown();
         }
         assertEquals(before, LiveWrappers.count());
+    }
+
+    /**
+     * Creations deep in a recursion, each level one frame deeper, until the stack overflows: wherever
+     * in a creation the StackOverflowError strikes (the tracking step, the creation native, the
+     * constructor's last statement), every cell that exists belongs to a wrapper the recursion stored,
+     * so once those are closed no cell is left. Runs with tracking on (java.leaks) and off.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"PINT", "RCHAR", "PCHAR", "PWCHAR", "RWCHAR", "RSCHAR"})
+    void aCreationThatOverflowsTheStackLeavesNoCell(String cls) throws Exception {
+        IntFunction<CellWrapper> make = creator(cls);
+        long cellsBefore = liveCells();
+        int listedBefore = LiveWrappers.count();
+        // Each round on a fresh thread; the stack sizes differ and the JIT compiles as the rounds go,
+        // so the overflow strikes at different points of a creation.
+        for (int round = 0; round < 3; round++) {
+            CellWrapper[] made = new CellWrapper[1 << 16];
+            AtomicReference<Throwable> thrown = new AtomicReference<>();
+            Thread deep = new Thread(null, () -> {
+                try {
+                    createUntilOverflow(make, made, 0);
+                } catch (Throwable t) {
+                    thrown.set(t);
+                }
+            }, "deep creations", (128 + 32 * round) * 1024L);
+            deep.start();
+            deep.join();
+            assertInstanceOf(StackOverflowError.class, thrown.get());
+            int n = 0;
+            for (CellWrapper w : made) {
+                if (w != null) {
+                    w.close();
+                    n++;
+                }
+            }
+            assertTrue(n > 100, "the recursion made " + n + " wrappers");
+            assertEquals(cellsBefore, liveCells(),
+                    cls + ", round " + round + ": cells left by the creation that overflowed");
+            assertEquals(listedBefore, LiveWrappers.count());
+        }
+    }
+
+    /** The throwables a failing tracking step is made to throw. */
+    static Stream<Named<Supplier<Throwable>>> trackingFailures() {
+        return Stream.of(
+                Named.of("StackOverflowError", StackOverflowError::new),
+                Named.of("OutOfMemoryError", () -> new OutOfMemoryError("Java heap space")),
+                Named.of("IllegalStateException", () -> new IllegalStateException("probe")));
+    }
+
+    /**
+     * The tracking step (the walk of the stack and the entry of the record) throws: the constructor
+     * throws that very throwable, no cell was allocated and nothing is listed or recorded.
+     */
+    @ParameterizedTest
+    @MethodSource("trackingFailures")
+    @EnabledIfSystemProperty(named = PROPERTY, matches = "track|report")
+    void aFailureOfTheTrackingStepLeavesNothing(Supplier<Throwable> failure) {
+        Throwable planted = failure.get();
+        long allocationsBefore = AllocSeam.allocations();
+        long cellsBefore = liveCells();
+        int listedBefore = LiveWrappers.count();
+        int recordsBefore = LiveWrappers.records();
+        LiveWrappers.trackingProbe = () -> {
+            if (planted instanceof Error) {
+                throw (Error) planted;
+            }
+            throw (RuntimeException) planted;
+        };
+        try {
+            assertSame(planted, assertThrows(Throwable.class, () -> new PINT(1)));
+            assertSame(planted, assertThrows(Throwable.class, () -> new PCHAR("x", false)));
+        } finally {
+            LiveWrappers.trackingProbe = null;
+        }
+        assertEquals(allocationsBefore, AllocSeam.allocations(), "no cell is allocated when tracking fails");
+        assertEquals(cellsBefore, liveCells());
+        assertEquals(listedBefore, LiveWrappers.count());
+        assertEquals(recordsBefore, LiveWrappers.records(), "no record enters the set");
+        // Tracking works again once the failure is gone.
+        PINT ok = new PINT(2);
+        assertEquals(listedBefore + 1, LiveWrappers.count());
+        ok.close();
+        assertEquals(listedBefore, LiveWrappers.count());
+    }
+
+    /**
+     * Four threads each create wrappers at one site and hold them: all are listed, as one group; then
+     * each thread releases the wrappers another one made, while reports run, and none stays listed.
+     */
+    @Test
+    @EnabledIfSystemProperty(named = PROPERTY, matches = "track|report")
+    void wrappersOfManyThreadsAreListedAndUnlistedAcrossThreads() throws Exception {
+        int threads = 4;
+        int each = 300;
+        int before = LiveWrappers.count();
+        long cellsBefore = liveCells();
+        AtomicReferenceArray<List<CellWrapper>> made = new AtomicReferenceArray<>(threads);
+        CyclicBarrier allMade = new CyclicBarrier(threads + 1);
+        CyclicBarrier checked = new CyclicBarrier(threads + 1);
+        ExecutorService pool = Executors.newFixedThreadPool(threads);
+        try {
+            List<Future<?>> done = new ArrayList<>();
+            for (int t = 0; t < threads; t++) {
+                int me = t;
+                done.add(pool.submit(() -> {
+                    made.set(me, makeInts(each));
+                    allMade.await(60, TimeUnit.SECONDS);
+                    checked.await(60, TimeUnit.SECONDS);
+                    List<CellWrapper> theirs = made.get((me + 1) % threads);
+                    for (int i = 0; i < theirs.size(); i++) {
+                        theirs.get(i).close();
+                        if (i % 50 == 0) {
+                            LiveWrappers.report();
+                        }
+                    }
+                    return null;
+                }));
+            }
+            allMade.await(60, TimeUnit.SECONDS);
+            try {
+                assertEquals(before + threads * each, LiveWrappers.count());
+                String report = LiveWrappers.report();
+                assertEquals(threads * each, countOf(report, "PINT", "makeInts"),
+                        "one group for the one site, whichever thread created: " + report);
+            } finally {
+                checked.await(60, TimeUnit.SECONDS);
+            }
+            for (Future<?> f : done) {
+                f.get();
+            }
+        } finally {
+            pool.shutdown();
+        }
+        assertEquals(before, LiveWrappers.count());
+        assertEquals(cellsBefore, liveCells());
+        assertFalse(LiveWrappers.report().contains("makeInts"), LiveWrappers.report());
+    }
+
+    private static IntFunction<CellWrapper> creator(String cls) {
+        switch (cls) {
+            case "PINT":
+                return i -> new PINT(i);
+            case "RCHAR":
+                return i -> new RCHAR('c');
+            case "PCHAR":
+                return i -> new PCHAR("deep");
+            case "PWCHAR":
+                return i -> new PWCHAR("deep");
+            case "RWCHAR":
+                return i -> new RWCHAR('w');
+            case "RSCHAR":
+                return i -> new RSCHAR((byte) i);
+            default:
+                throw new IllegalArgumentException(cls);
+        }
+    }
+
+    // Stores each wrapper as its constructor returns: nothing is called between the creation and the
+    // store, so every wrapper that was made is in made[].
+    private static void createUntilOverflow(IntFunction<CellWrapper> make, CellWrapper[] made, int depth) {
+        made[depth] = make.apply(depth);
+        createUntilOverflow(make, made, depth + 1);
+    }
+
+    /** Cells the library allocated and has not freed. */
+    private static long liveCells() {
+        return AllocSeam.allocations() - AllocSeam.frees();
     }
 
     private static List<CellWrapper> makeInts(int n) {
