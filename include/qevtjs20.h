@@ -82,9 +82,12 @@ QEVDJ_BEGIN_DECLS
  * - a release of the object it names (deletep, close, or the finalizer of a wrapper whose handle is
  *   cAddress) removes the entry and deletes the reference, so the object becomes collectable;
  * - generated code that removes the entry itself calls QEVDJRemoveEntry and then DeleteGlobalRef.
- * Hold on to the reference only as long as the entry stays (QEVDJGetJavaObject tells). When the
- * address already has an entry, the existing entry stays and the new pair is not entered: the
- * reference then stays the caller's (check with QEVDJGetJavaObject beforehand when that can happen).
+ * Once the pair is entered, the caller neither deletes the reference nor uses it again unless it
+ * removes the entry itself first: Java code may release the object at any time, and a deleted
+ * reference's value may later name another object, even one entered under the same address (so a
+ * QEVDJGetJavaObject result that equals the old value proves nothing). When the address already has
+ * an entry, the existing entry stays and the new pair is not entered: the reference then stays the
+ * caller's (check with QEVDJGetJavaObject beforehand when that can happen).
  * A new wrapper's cell never lands on an address entered here: the library then takes another cell,
  * and the pair stays until it is removed. */
 QEVDJ_API void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAddress) QEVDJ_NOEXCEPT;

@@ -41,24 +41,22 @@ void NoteFinalizationOnce(JNIEnv *env) noexcept {
   static std::atomic<bool> asked{false};
   if (asked.load(std::memory_order_relaxed) || frame::Pending(env)) return;
   if (asked.exchange(true, std::memory_order_relaxed)) return;
+  // A step that failed for want of memory leaves the question to the next creation.
+  auto retry_later = [env]() noexcept {
+    env->ExceptionClear();
+    asked.store(false, std::memory_order_relaxed);
+  };
   frame::LocalFrame frame(env, 4);
-  if (!frame.ok()) {
-    env->ExceptionClear();
-    return;
-  }
+  if (!frame.ok()) return retry_later();
   jclass finalizer = env->FindClass(frame::kFinalizerClass);
-  jmethodID enabled =
-      finalizer != nullptr ? env->GetStaticMethodID(finalizer, frame::kFinalizationEnabledMethod, frame::kNoArgBooleanSig)
-                           : nullptr;
+  if (finalizer == nullptr) return retry_later();
+  jmethodID enabled = env->GetStaticMethodID(finalizer, frame::kFinalizationEnabledMethod, frame::kNoArgBooleanSig);
   if (enabled == nullptr) {
-    env->ExceptionClear();
+    env->ExceptionClear();  // NoSuchMethodError: a virtual machine whose finalizers always run
     return;
   }
   const jboolean on = env->CallStaticBooleanMethod(finalizer, enabled);
-  if (frame::Pending(env)) {
-    env->ExceptionClear();
-    return;
-  }
+  if (frame::Pending(env)) return retry_later();
   if (on != JNI_TRUE) {
     std::fputs(kFinalizationDisabledNote, stderr);
     std::fflush(stderr);

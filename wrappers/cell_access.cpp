@@ -57,9 +57,11 @@ Probe ProbeClass(JNIEnv *env, jclass cls, jmethodID *require_live) noexcept {
       return Probe::kFailed;
     }
     // Copied into a buffer of the probe's own rather than pinned: the name is short, and the copy
-    // is a single call with nothing to give back.
-    if (env->GetStringLength(name) != kNameLength) continue;
-    char chars[kNameLength + 1] = {};
+    // is a single call with nothing to give back. Only a name of as many characters as the base's
+    // name and as many bytes in modified UTF-8 (so ASCII) is copied: the copy writes its bytes and a
+    // terminator, and the buffer holds a longer form besides.
+    if (env->GetStringLength(name) != kNameLength || env->GetStringUTFLength(name) != kNameLength) continue;
+    char chars[3 * kNameLength + 1] = {};
     env->GetStringUTFRegion(name, 0, kNameLength, chars);
     if (std::memcmp(chars, frame::kCellWrapperBinaryName, kNameLength) != 0) continue;
     // A class of that name without the method offers no check: NoSuchMethodError is the probe's own.

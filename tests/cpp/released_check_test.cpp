@@ -2,6 +2,8 @@
 // object whose class lacks it (a Java side written without CellWrapper, or any other object given
 // to an exported native) reads 0 and stores nothing at handle 0, with nothing pending, and the
 // question is asked of its class once, not on every call.
+#include <string>
+
 #include "frame/names.h"
 #include "frame/natives.h"
 #include "jvm_harness.h"
@@ -25,6 +27,18 @@ TEST_F(ReleasedCheckTest, AnObjectWithoutTheCheckReadsZeroAndIsAskedOnce) {
   }
   EXPECT_EQ(table.calls(JniFunction::kFindClass), 0);
   EXPECT_LE(table.calls(JniFunction::kGetMethodID), 1) << "the class was asked for its check more than once";
+}
+
+// A class whose name has as many characters as CellWrapper's but more bytes is not mistaken for it, and
+// its name is never copied into room made for the shorter form (the address sanitizer's build sees it).
+TEST_F(ReleasedCheckTest, ANameOfTheSameLengthInOtherCharactersIsReadSafely) {
+  const std::string cjk = "\xe4\xb8\xad";
+  std::string name = Pkg("Q$");
+  for (int i = 0; i < 9; ++i) name += cjk;
+  jobject proxy = QEVDJGetorCreateJavaObject(env_, name.c_str(), nullptr);
+  ASSERT_NE(proxy, nullptr) << TakeExceptionText();
+  EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, proxy), 0);
+  EXPECT_EQ(TakeException(), "") << "a live proxy for address 0 reads 0";
 }
 
 TEST_F(ReleasedCheckTest, AReleasedWrapperOfThePackagesJarStillRaises) {
