@@ -93,11 +93,6 @@ inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSite &site) noexc
   return IdIn<jmethodID>(env, cls, site, &JNIEnv::GetMethodID);
 }
 
-// Who called a native: anyone (the exported function, which C++ code may call with any object), or
-// the virtual machine through the native's bound form (fast build, frame/bind.h), which it calls only
-// with an instance of the native's own class as `self`, and so with an instance of __J2CPP_.
-enum class Caller { kAny, kVirtualMachine };
-
 #if J2CA_FAST_BUILD
 // NativeField's way through the object's class: the site's cache or GetFieldID; then the object is
 // given its class's number when it has none yet, and the site remembers the ID under that number.
@@ -109,7 +104,7 @@ inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &s
   if (id == nullptr) return nullptr;
   if (number == 0 && class_number != 0) {
     // The number field is known once any class has a number, and it is the field of this object's
-    // own __J2CPP_: it changes only when no object of the previous one is left.
+    // own __J2CPP_ (see NumberField).
     env->SetIntField(self, NumberField(), class_number);
     number = class_number;
   }
@@ -118,27 +113,24 @@ inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &s
 }
 #endif
 
-// Field lookup in a native that the virtual machine called: the object is the native's own `this`
-// (never null, and an instance of __J2CPP_ of the class loader the library serves), no exception can
-// be pending on entry, and the class reference is freed with the native's frame, so none of that is
-// checked or undone here. In the fast build, a native that the virtual machine called through its
-// bound form finds the ID by the number of the object's class stored in the object (see ClassNumber):
-// two field reads and no call into the virtual machine's runtime. Other calls, and objects without a
-// number, go through the object's class, and the object is given its class's number on the way.
-inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site, Caller caller = Caller::kAny) noexcept {
+// Field lookup in a native that the virtual machine called. As for every JNI native, the virtual
+// machine passes as `self` an instance of the native's own class, and so of __J2CPP_ (never null), no
+// exception is pending on entry, and the class reference goes with the native's frame; none of that
+// is checked or undone here. The default build asks for the object's class and looks the field up.
+// The fast build reads the number of the object's class that the object carries (see ClassNumber)
+// through the one field ID of __J2CPP_, and finds the site's ID under it: two reads and no call into
+// the virtual machine's runtime. An object without a number yet, or a Java side without the number
+// field, goes through the object's class, and the object is given its class's number on the way.
+inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site) noexcept {
 #if J2CA_FAST_BUILD
   if (!seam::BypassIdCaches()) {
     jint number = 0;
-    if (caller == Caller::kVirtualMachine) {
-      // Bound forms exist only once the number field is known (frame/bind.h), and `self` is an
-      // instance of the __J2CPP_ that declares it.
-      number = env->GetIntField(self, NumberField());
+    if (const jfieldID number_field = NumberField(); number_field != nullptr) {
+      number = env->GetIntField(self, number_field);
       if (void *id = site.by_number.Find(number)) return static_cast<jfieldID>(id);
     }
     return NativeFieldByClass(env, self, site, number);
   }
-#else
-  (void)caller;
 #endif
   jclass cls = env->GetObjectClass(self);
   return cls != nullptr ? FieldIn(env, cls, site) : nullptr;

@@ -40,7 +40,6 @@ constexpr jint kMaxNumber = static_cast<jint>(NumberedIds::kChunks * NumberedIds
 // The __J2CPP_ class whose field NumberField() is, and that field.
 jweak g_base = nullptr;
 std::atomic<jfieldID> g_number_field{nullptr};
-std::atomic<unsigned> g_generation{0};
 
 // An exception that a step of numbering raised is the library's own business, not the caller's.
 bool Failed(JNIEnv *env) noexcept {
@@ -91,7 +90,6 @@ bool UseBase(JNIEnv *env, jclass top) noexcept {
   // The old weak reference is not deleted: a class numbered with it may still be compared with it.
   g_base = base;
   g_number_field.store(field, std::memory_order_release);
-  g_generation.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -125,19 +123,6 @@ jint NewNumber(JNIEnv *env, jclass cls) noexcept {
 }  // namespace
 
 jfieldID NumberField() noexcept { return g_number_field.load(std::memory_order_acquire); }
-
-unsigned BaseGeneration() noexcept { return g_generation.load(std::memory_order_acquire); }
-
-bool BelowCurrentBase(JNIEnv *env, jclass cls) noexcept {
-  std::lock_guard<std::mutex> lock(FillLock());
-  LocalFrame frame(env, 8);
-  if (!frame.ok()) {
-    Failed(env);
-    return false;
-  }
-  jclass top = TopClass(env, cls);
-  return top != nullptr && UseBase(env, top);
-}
 
 jint ClassNumber(JNIEnv *env, jclass cls) noexcept {
   for (const Numbered *known = g_numbered; known != nullptr; known = known->next) {

@@ -73,18 +73,15 @@ class ClassIdCache {
 // The field that holds the number, found in __J2CPP_ itself (a subclass may declare a field of the same
 // name, which must not be the one read); null until a class below __J2CPP_ has been numbered. Each
 // __J2CPP_ class of the process (one per class loader that loads the package) has its own field; the
-// field of the newest one is used, since the library serves one class loader at a time.
+// field of the newest one is used, since the library serves one class loader at a time: the virtual
+// machine lets a new class loader load the library only once the old one, and its __J2CPP_, are gone.
+// Until a class of the new loader is numbered, the natives read its objects through the old field:
+// the package's __J2CPP_ is the same class file in every loader, so the field sits at the same place,
+// and it reads 0 on an object not numbered yet, which sends the native through the object's class.
 jfieldID NumberField() noexcept;
 
 // Number of exactly cls, given when a lookup site first remembers the class (under the fill lock).
 jint ClassNumber(JNIEnv *env, jclass cls) noexcept;
-
-// Counts the __J2CPP_ classes that NumberField() has belonged to (0: none yet).
-unsigned BaseGeneration() noexcept;
-
-// True when cls is below the __J2CPP_ class whose field NumberField() is, making that class the one
-// when none is known yet (or the known one has been unloaded). Nothing pending on entry or on return.
-bool BelowCurrentBase(JNIEnv *env, jclass cls) noexcept;
 
 // IDs that one lookup site found, by class number: one field read and one table read find the ID of an
 // object whose number is stored. Entries are written once and never removed: a number names one class

@@ -68,7 +68,9 @@ typedef jint QEVDJAddress;
  * once, without any JNI call, when a Java exception is already pending: generated code may chain
  * several exports in one native frame and test for the exception once at the end. (The library's
  * Java_... entry points are the natives of its Java classes, for the virtual machine to call, which
- * never happens with an exception pending; generated code calls the QEVDJ exports instead.)
+ * never happens with an exception pending, and always with an instance of the native's own class as
+ * the object; they rely on both, as every JNI native may. Generated code calls the QEVDJ exports
+ * instead, which accept any object, of any class, or NULL.)
  */
 
 QEVDJ_BEGIN_DECLS

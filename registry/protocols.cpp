@@ -9,6 +9,7 @@
 #include "frame/handle.h"
 #include "frame/jni_guards.h"
 #include "frame/names.h"
+#include "frame/seam.h"
 #include "frame/throw.h"
 #include "registry/registry.h"
 
@@ -65,10 +66,10 @@ void NoteFinalizationOnce(JNIEnv *env) noexcept {
 
 }  // namespace
 
-bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields, frame::Caller caller) noexcept {
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
   if (self == nullptr) return false;
   NoteFinalizationOnce(env);
-  fields->handle = frame::NativeField(env, self, kCreationHandle, caller);
+  fields->handle = frame::NativeField(env, self, kCreationHandle);
   return fields->handle != nullptr;
 }
 
@@ -170,16 +171,18 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
   return PublishOutcome::kPublished;
 }
 
-void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller caller) noexcept {
-  // Both fields are looked up in the object's class, whose reference goes with the frame of the native
-  // that the virtual machine called (nothing is pending on entry). A missing field raises
+void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
+  // Both fields are found as a native that the virtual machine called finds them (nothing is pending
+  // on entry, and a class reference goes with the native's frame). A missing field raises
   // NoSuchFieldError for the caller.
   if (self == nullptr) return;
-  // A caller that may pass any object asks for its class once, for both fields; the bound form finds
-  // them by the number the object carries.
+  // The fast build finds them by the number the object carries; otherwise the object's class is
+  // asked for once, for both.
   jclass cls = nullptr;
-  auto field = [env, self, caller, &cls](const frame::FieldSite &site) noexcept -> jfieldID {
-    if (caller == frame::Caller::kVirtualMachine) return frame::NativeField(env, self, site, caller);
+  auto field = [env, self, &cls](const frame::FieldSite &site) noexcept -> jfieldID {
+#if J2CA_FAST_BUILD
+    if (!frame::seam::BypassIdCaches()) return frame::NativeField(env, self, site);
+#endif
     if (cls == nullptr && (cls = env->GetObjectClass(self)) == nullptr) return nullptr;
     return frame::FieldIn(env, cls, site);
   };

@@ -21,7 +21,7 @@ namespace j2ca::registry {
 struct CellFields {
   jfieldID handle;
 };
-bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields, frame::Caller caller) noexcept;
+bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept;
 
 // Throws OutOfMemoryError naming the size of the cell that could not be allocated.
 void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept;
@@ -52,10 +52,9 @@ void ThrowAddressesTaken(JNIEnv *env) noexcept;
 // entered and handle stays as it was. Every cell a wrapper gets is entered with its capacity, so a
 // writer never meets a buffer of the library without its bound.
 template <typename Fill>
-void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill,
-                frame::Caller caller = frame::Caller::kAny) noexcept {
+void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
   CellFields fields{};
-  if (!CellFieldsOf(env, self, &fields, caller)) return;
+  if (!CellFieldsOf(env, self, &fields)) return;
   frame::CellPtr taken[kMaxTakenAddresses];  // freed on return
   for (int attempt = 0; attempt < kMaxTakenAddresses; ++attempt) {
     frame::CellPtr cell(frame::AllocCell(bytes));
@@ -84,7 +83,7 @@ enum class ReleaseMode {
 // Java side (CellWrapper) then sets it to 0 and records that the wrapper was released.
 // When the registry lock cannot be taken nothing is removed or freed and InternalError is raised, so
 // a cell is never freed while an entry still names it. No JNI call is made under the lock.
-void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode, frame::Caller caller = frame::Caller::kAny) noexcept;
+void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
 
 // Whether `units` units of `unit_size` bytes fit the cell at `cell`. A cell that the creation protocol allocated, and whose
 // entry is still in the registry, has a known capacity; any other address (storage the library does

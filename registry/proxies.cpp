@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/bind.h"
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
 #include "frame/jni_guards.h"
@@ -170,38 +169,20 @@ J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
 namespace j2ca::registry {
 namespace {
 
-jboolean IsNull(JNIEnv *env, jobject self, frame::Caller caller) noexcept {
+jboolean IsNull(JNIEnv *env, jobject self) noexcept {
   static frame::FieldSite handle{frame::kHandleField, frame::kAddressSig};
-  jfieldID id = frame::NativeField(env, self, handle, caller);
+  jfieldID id = frame::NativeField(env, self, handle);
   if (id == nullptr) return JNI_TRUE;  // no handle reads as 0; NoSuchFieldError pending
   return frame::FieldCalls<QEVDJAddress>::Read(env, self, id) == 0 ? JNI_TRUE : JNI_FALSE;
 }
-
-#if J2CA_FAST_BUILD
-// The bound forms of __J2CPP_'s natives (frame/bind.h); fixFloat is static and stays as it is.
-jboolean BoundIsNull(JNIEnv *env, jobject self) noexcept { return IsNull(env, self, frame::Caller::kVirtualMachine); }
-void BoundDeletep(JNIEnv *env, jobject self) noexcept {
-  ReleaseCell(env, self, ReleaseMode::kDeletep, frame::Caller::kVirtualMachine);
-}
-const JNINativeMethod kBaseBound[] = {
-    J2CA_BOUND("isNULL", "()Z", &BoundIsNull),
-    J2CA_BOUND("deletep", "()V", &BoundDeletep),
-};
-const frame::BoundNatives kBaseNatives{frame::kBaseClass, kBaseBound};
-#define J2CA_BASE_NATIVES j2ca::registry::kBaseNatives
-#else
-#define J2CA_BASE_NATIVES 0
-#endif
 
 }  // namespace
 }  // namespace j2ca::registry
 
 J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) noexcept {
-  J2CA_BIND(env, J2CA_BASE_NATIVES, 0);
-  return j2ca::registry::IsNull(env, self, j2ca::frame::Caller::kAny);
+  return j2ca::registry::IsNull(env, self);
 }
 
 J2CA_EXPORT void JNICALL J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) noexcept {
-  J2CA_BIND(env, J2CA_BASE_NATIVES, 1);
   j2ca::registry::ReleaseCell(env, self, j2ca::registry::ReleaseMode::kDeletep);
 }

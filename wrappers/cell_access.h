@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "frame/bind.h"
 #include "frame/convert.h"
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
@@ -16,7 +15,6 @@
 
 namespace j2ca::wrappers {
 
-using frame::Caller;
 using frame::ToC;
 using frame::ToJava;
 
@@ -31,9 +29,9 @@ void RequireLive(JNIEnv *env, jobject self) noexcept;
 // no cell. The check costs nothing on the path that finds a cell. For natives that the virtual
 // machine called (see frame::NativeField); each cell type has its own lookup site.
 template <typename C>
-inline C *CellOf(JNIEnv *env, jobject self, frame::Caller caller) noexcept {
+inline C *CellOf(JNIEnv *env, jobject self) noexcept {
   static frame::FieldSite handle{frame::kHandleField, frame::kAddressSig};
-  jfieldID id = frame::NativeField(env, self, handle, caller);
+  jfieldID id = frame::NativeField(env, self, handle);
   if (id == nullptr) return nullptr;  // NoSuchFieldError pending
   C *cell = frame::HandleToPtr<C>(frame::FieldCalls<QEVDJAddress>::Read(env, self, id));
   if (cell == nullptr) RequireLive(env, self);

@@ -29,12 +29,12 @@ struct NarrowCharCell {
     return static_cast<jchar>(static_cast<unsigned char>(GetByte(env, self)));
   }
   static jbyte GetByte(JNIEnv *env, jobject self) noexcept {
-    const C *cell = CellOf<C>(env, self, Caller::kAny);
+    const C *cell = CellOf<C>(env, self);
     return cell != nullptr ? static_cast<jbyte>(LoadCell<C>(cell)) : jbyte{0};
   }
   static void SetChar(JNIEnv *env, jobject self, jchar value) noexcept { SetByte(env, self, ByteOf(value)); }
   static void SetByte(JNIEnv *env, jobject self, jbyte value) noexcept {
-    if (C *cell = CellOf<C>(env, self, Caller::kAny)) StoreCell<C>(cell, ToC<C>(value));
+    if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToC<C>(value));
   }
 
  private:
@@ -57,15 +57,15 @@ struct WideCharCell {
     Init(env, self, decoded);
   }
   static jchar Get(JNIEnv *env, jobject self) noexcept {
-    const jchar *cell = CellOf<jchar>(env, self, Caller::kAny);
+    const jchar *cell = CellOf<jchar>(env, self);
     return cell != nullptr ? LoadCell<jchar>(cell) : jchar{0};
   }
   static void Set(JNIEnv *env, jobject self, jchar value) noexcept {
-    if (jchar *cell = CellOf<jchar>(env, self, Caller::kAny)) StoreCell<jchar>(cell, value);
+    if (jchar *cell = CellOf<jchar>(env, self)) StoreCell<jchar>(cell, value);
   }
   // A new byte pair for the cell's character; {0, 0} for a wrapper whose handle is 0.
   static jbyteArray GetBytes(JNIEnv *env, jobject self) noexcept {
-    const jchar *cell = CellOf<jchar>(env, self, Caller::kAny);
+    const jchar *cell = CellOf<jchar>(env, self);
     if (env->ExceptionCheck()) return nullptr;  // no handle field
     return access::EncodeBytePair(env, cell != nullptr ? LoadCell<jchar>(cell) : jchar{0});
   }
@@ -73,7 +73,7 @@ struct WideCharCell {
   // array throws NullPointerException.
   static void SetFromBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
-    jchar *cell = CellOf<jchar>(env, self, Caller::kAny);
+    jchar *cell = CellOf<jchar>(env, self);
     if (cell == nullptr) return;
     jchar decoded = LoadCell<jchar>(cell);
     if (access::DecodeBytePair(env, bytes, &decoded)) StoreCell<jchar>(cell, decoded);

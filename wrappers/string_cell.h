@@ -55,28 +55,27 @@ struct StringCell {
   using Unit = typename Text::Unit;
 
   // An owned-or-not buffer (delete_c_object is set by the Java side) of size + 1 zero units.
-  static void InitSize(JNIEnv *env, jobject self, jint size, Caller caller) noexcept {
+  static void InitSize(JNIEnv *env, jobject self, jint size) noexcept {
     if (size < 0) {
       frame::ThrowJavaF(env, frame::JavaError::kNegativeArraySize, "string buffer size %d is negative",
                         static_cast<int>(size));
       return;
     }
-    Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept {}, caller);
+    Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept {});
   }
 
   // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
-  static void InitString(JNIEnv *env, jobject self, jstring text, Caller caller) noexcept {
+  static void InitString(JNIEnv *env, jobject self, jstring text) noexcept {
     if (!frame::RequireArgument(env, text, "string")) return;
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
     const std::size_t length = std::strlen(utf.get());
     Create(
-        env, self, length, [&utf, length](Unit *buffer) noexcept { Text::FromUtf8(buffer, length, utf.get(), length); },
-        caller);
+        env, self, length, [&utf, length](Unit *buffer) noexcept { Text::FromUtf8(buffer, length, utf.get(), length); });
   }
 
   // A buffer of n + 1 units for an array of n bytes.
-  static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes, Caller caller) noexcept {
+  static void InitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     // Read-only: nothing is written back to the array, so its elements are released without a copy.
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
@@ -84,29 +83,29 @@ struct StringCell {
     const auto count = static_cast<std::size_t>(elements.length());
     Create(
         env, self, count,
-        [&elements, count](Unit *buffer) noexcept { Text::FromBytes(buffer, count, elements.get(), count); }, caller);
+        [&elements, count](Unit *buffer) noexcept { Text::FromBytes(buffer, count, elements.get(), count); });
   }
 
   // The string in the buffer; "" when the handle is 0.
-  static jstring ToString(JNIEnv *env, jobject self, Caller caller) noexcept {
-    const Unit *buffer = CellOf<Unit>(env, self, caller);
+  static jstring ToString(JNIEnv *env, jobject self) noexcept {
+    const Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return env->ExceptionCheck() ? nullptr : env->NewStringUTF("");
     return Text::ToJavaString(env, buffer);
   }
 
   // The bytes of the string in the buffer, terminator excluded; when the handle is 0, the bytes of
   // one zero unit (NewByteArray fills the array with zeros).
-  static jbyteArray ToBytes(JNIEnv *env, jobject self, Caller caller) noexcept {
-    const Unit *buffer = CellOf<Unit>(env, self, caller);
+  static jbyteArray ToBytes(JNIEnv *env, jobject self) noexcept {
+    const Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return env->ExceptionCheck() ? nullptr : env->NewByteArray(static_cast<jsize>(sizeof(Unit)));
     return Text::ToJavaBytes(env, buffer);
   }
 
   // Overwrites the first L + 1 units of the buffer with the string. Nothing is stored when the handle
   // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
-  static void SetString(JNIEnv *env, jobject self, jstring text, Caller caller) noexcept {
+  static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
     if (!frame::RequireArgument(env, text, "string")) return;
-    Unit *buffer = CellOf<Unit>(env, self, caller);
+    Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
 #if J2CA_FAST_BUILD
     if constexpr (Text::kHoldsModifiedUtf8) {
@@ -124,9 +123,9 @@ struct StringCell {
   // Overwrites the first n + 1 units of the buffer from an array of n bytes; units after them keep
   // their values behind the new terminator. Nothing is stored when the handle is 0, or when the
   // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
-  static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes, Caller caller) noexcept {
+  static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
-    Unit *buffer = CellOf<Unit>(env, self, caller);
+    Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
 #if J2CA_FAST_BUILD
     if constexpr (sizeof(Unit) == 1) {
@@ -144,22 +143,9 @@ struct StringCell {
     Text::FromBytes(buffer, count, elements.get(), count);
   }
 
-  static void Finalize(JNIEnv *env, jobject self, Caller caller) noexcept {
-    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer, caller);
+  static void Finalize(JNIEnv *env, jobject self) noexcept {
+    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
   }
-
-#if J2CA_FAST_BUILD
-  // The natives of one class in the form the virtual machine calls once they are bound (frame/bind.h).
-  static constexpr Caller kVm = Caller::kVirtualMachine;
-  static void BoundInitSize(JNIEnv *env, jobject self, jint size) noexcept { InitSize(env, self, size, kVm); }
-  static void BoundInitString(JNIEnv *env, jobject self, jstring text) noexcept { InitString(env, self, text, kVm); }
-  static void BoundInitBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept { InitBytes(env, self, bytes, kVm); }
-  static jstring BoundToString(JNIEnv *env, jobject self) noexcept { return ToString(env, self, kVm); }
-  static jbyteArray BoundToBytes(JNIEnv *env, jobject self) noexcept { return ToBytes(env, self, kVm); }
-  static void BoundSetString(JNIEnv *env, jobject self, jstring text) noexcept { SetString(env, self, text, kVm); }
-  static void BoundSetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept { SetBytes(env, self, bytes, kVm); }
-  static void BoundFinalize(JNIEnv *env, jobject self) noexcept { Finalize(env, self, kVm); }
-#endif
 
  private:
 #if J2CA_FAST_BUILD
@@ -196,7 +182,7 @@ struct StringCell {
   // Allocates and publishes a buffer of length + 1 zero units, then lets fill write the text. A size
   // that does not fit the address space raises OutOfMemoryError before anything is allocated.
   template <typename Fill>
-  static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill, Caller caller) noexcept {
+  static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill) noexcept {
     if (length >= std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
       frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory,
                         "a C string buffer of %zu %s and a terminator exceeds the address space", length,
@@ -210,8 +196,7 @@ struct StringCell {
           auto *buffer = static_cast<Unit *>(cell);
           std::fill_n(buffer, units, Unit{0});
           fill(buffer);
-        },
-        caller);
+        });
   }
 
   // Whether `length` units and a terminator fit the buffer. A buffer that the library allocated has
@@ -224,69 +209,34 @@ struct StringCell {
 
 }  // namespace j2ca::wrappers
 
-#if J2CA_FAST_BUILD
-// The bound forms of the eight natives of the string wrapper class `Class` (frame/bind.h).
-#define J2CA_STAMP_STRING_BOUND(Class, Text)                                                               \
-  namespace j2ca::wrappers {                                                                               \
-  namespace {                                                                                              \
-  const JNINativeMethod k##Class##Bound[] = {                                                              \
-      J2CA_BOUND("Init" #Class "_pI", "(I)V", &StringCell<Text>::BoundInitSize),                           \
-      J2CA_BOUND("Init" #Class "_pLjava_lang_String", "(Ljava/lang/String;)V",                             \
-                 &StringCell<Text>::BoundInitString),                                                      \
-      J2CA_BOUND("Init" #Class "_pBa", "([B)V", &StringCell<Text>::BoundInitBytes),                        \
-      J2CA_BOUND("toString_p", "()Ljava/lang/String;", &StringCell<Text>::BoundToString),                  \
-      J2CA_BOUND("toBytes_p", "()[B", &StringCell<Text>::BoundToBytes),                                    \
-      J2CA_BOUND("setString_pS", "(Ljava/lang/String;)V", &StringCell<Text>::BoundSetString),             \
-      J2CA_BOUND("setByte_pBa", "([B)V", &StringCell<Text>::BoundSetBytes),                                \
-      J2CA_BOUND("finalizer", "()V", &StringCell<Text>::BoundFinalize),                                    \
-  };                                                                                                       \
-  const frame::BoundNatives k##Class##Natives{J2CA_PACKAGE #Class, k##Class##Bound};                       \
-  }                                                                                                        \
-  }
-#define J2CA_STRING_NATIVES(Class) j2ca::wrappers::k##Class##Natives
-#else
-#define J2CA_STAMP_STRING_BOUND(Class, Text)
-#define J2CA_STRING_NATIVES(Class) 0
-#endif
-
-// The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text> after
-// binding its own method to the bound form (fast build).
-#define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                     \
-  J2CA_STAMP_STRING_BOUND(Class, Text)                                                                           \
+// The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
+#define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                       \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) noexcept { \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 0);                                                               \
-    j2ca::wrappers::StringCell<Text>::InitSize(env, self, size, j2ca::frame::Caller::kAny);                      \
-  }                                                                                                              \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,   \
-                                                                                  jstring text) noexcept {       \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 1);                                                               \
-    j2ca::wrappers::StringCell<Text>::InitString(env, self, text, j2ca::frame::Caller::kAny);                    \
-  }                                                                                                              \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                    \
-                                                                   jbyteArray bytes) noexcept {                  \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 2);                                                               \
-    j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes, j2ca::frame::Caller::kAny);                    \
-  }                                                                                                              \
-  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) noexcept {             \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 3);                                                               \
-    return j2ca::wrappers::StringCell<Text>::ToString(env, self, j2ca::frame::Caller::kAny);                     \
-  }                                                                                                              \
-  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) noexcept {           \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 4);                                                               \
-    return j2ca::wrappers::StringCell<Text>::ToBytes(env, self, j2ca::frame::Caller::kAny);                      \
-  }                                                                                                              \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) noexcept { \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 5);                                                               \
-    j2ca::wrappers::StringCell<Text>::SetString(env, self, text, j2ca::frame::Caller::kAny);                     \
-  }                                                                                                              \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                          \
-                                                            jbyteArray bytes) noexcept {                         \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 6);                                                               \
-    j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes, j2ca::frame::Caller::kAny);                     \
-  }                                                                                                              \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                  \
-    J2CA_BIND(env, J2CA_STRING_NATIVES(Class), 7);                                                               \
-    j2ca::wrappers::StringCell<Text>::Finalize(env, self, j2ca::frame::Caller::kAny);                            \
+    j2ca::wrappers::StringCell<Text>::InitSize(env, self, size);                                                   \
+  }                                                                                                                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,     \
+                                                                                  jstring text) noexcept {         \
+    j2ca::wrappers::StringCell<Text>::InitString(env, self, text);                                                 \
+  }                                                                                                                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                      \
+                                                                   jbyteArray bytes) noexcept {                    \
+    j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                                 \
+  }                                                                                                                \
+  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) noexcept {               \
+    return j2ca::wrappers::StringCell<Text>::ToString(env, self);                                                  \
+  }                                                                                                                \
+  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) noexcept {             \
+    return j2ca::wrappers::StringCell<Text>::ToBytes(env, self);                                                   \
+  }                                                                                                                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) noexcept {  \
+    j2ca::wrappers::StringCell<Text>::SetString(env, self, text);                                                  \
+  }                                                                                                                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                            \
+                                                            jbyteArray bytes) noexcept {                           \
+    j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                  \
+  }                                                                                                                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                    \
+    j2ca::wrappers::StringCell<Text>::Finalize(env, self);                                                         \
   }
 
 #endif  // J2CA_WRAPPERS_STRING_CELL_H_

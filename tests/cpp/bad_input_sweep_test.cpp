@@ -734,8 +734,10 @@ void AddProxyCases(std::vector<SweepCase> &table) {
 }
 
 // ---- Natives on receivers that Java code cannot make: classes without the wrapper's fields ----
+// Not in the fast build, whose natives rely on their object's class (see
+// QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT).
 
-void AddReceiverCases(std::vector<SweepCase> &table) {
+[[maybe_unused]] void AddReceiverCases(std::vector<SweepCase> &table) {
   struct Row {
     const char *what;
     const char *receiver;
@@ -819,7 +821,9 @@ std::vector<SweepCase> AllCases() {
   AddCharCases(table);
   AddRegistryCases(table);
   AddProxyCases(table);
+#if !QEV_TEST_FAST_BUILD
   AddReceiverCases(table);
+#endif
   return table;
 }
 

@@ -13,6 +13,17 @@
 #include "frame/seam.h"
 #include "qevtjs20.h"
 
+// For a test that hands a native of a Java class an object that is no instance of that class, which
+// only C++ code can do. The default build's natives ask for their object's class and meet it with
+// NoSuchFieldError; the fast build's rely on the virtual machine's promise about their object, as
+// every JNI native may, so there the test has nothing to check.
+#if QEV_TEST_FAST_BUILD
+#define QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT() \
+  GTEST_SKIP() << "the fast build's natives rely on their object being an instance of their class"
+#else
+#define QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT() static_cast<void>(0)
+#endif
+
 namespace qev_test {
 
 JavaVM *Jvm();

@@ -248,6 +248,7 @@ TEST_F(ProxyTest, IsNullFollowsTheHandle) {
   EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_TRUE);
   QEVDJsetHandle(env_, obj, 0x10);
   EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_FALSE);
+  QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT();
   jobject none = New(Pkg("FieldBoxes$Empty").c_str());
   EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, none), JNI_TRUE);
   EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError");
@@ -309,6 +310,7 @@ TEST_F(ProxyTest, OwnershipValueOtherThanTrueFreesNothing) {
 }
 
 TEST_F(ProxyTest, AddressZeroDeletepStopsBeforeOwnershipButFinalizerReadsIt) {
+  QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT();
   jobject h = New(Pkg("HandleOnly").c_str());  // handle 0, no delete_c_object at all
   kDeletep(env_, h);
   EXPECT_EQ(TakeException(), "") << "deletep with address 0 does not look for delete_c_object";

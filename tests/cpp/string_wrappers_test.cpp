@@ -165,6 +165,7 @@ TYPED_TEST(ByteStringTest, ProxyOverACxxString) {
 // An object without a handle field: every native stops at the NoSuchFieldError, makes no further
 // JNI call (-Xcheck:jni would report one) and yields null.
 TYPED_TEST(ByteStringTest, MissingHandleFieldStopsEveryNative) {
+  QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT();
   const Natives &n = this->n_;
   JNIEnv *env = this->env_;
   jobject empty = this->New(Pkg("FieldBoxes$Empty").c_str());
