@@ -10,7 +10,7 @@
 // with it pending; no further JNI call is made.
 #include "access/char_rules.h"
 #include "frame/convert.h"
-#include "frame/families.h"
+#include "access/accessor_rows.h"
 #include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
 #include "frame/names.h"

@@ -1,5 +1,5 @@
 // The scalar field accessors for generated code: handle, opaque and the primitive value fields.
-#include "frame/families.h"
+#include "access/accessor_rows.h"
 #include "frame/field_lookup.h"
 #include "frame/names.h"
 

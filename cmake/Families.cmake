@@ -1,121 +1,135 @@
-# Reads the families' row lists (frame/families.h) for the build: the Java classes of the wrapper
-# families are generated from them, one template per family, and so is the list of names the
-# library exports, which the export test holds the library to. The C++ side stamps the same rows.
-set(QEV_FAMILIES_HEADER "${CMAKE_SOURCE_DIR}/frame/families.h")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${QEV_FAMILIES_HEADER}" "${CMAKE_SOURCE_DIR}/frame/natives.h" "${CMAKE_SOURCE_DIR}/include/qevtjs20.h")
+# The wrapper families' members (wrappers/families.cmake) for the build: each member's Java class is
+# generated from its family's template, and the C++ row lists that stamp the members' natives are
+# written to wrappers/family_rows.h in the build tree.
 
-# qev_family_rows(<macro> <out-var>): the rows of `#define <macro>(X)` as a list, each row's
-# arguments joined by "|" (quoted last arguments without their quotes).
-function(qev_family_rows macro out_var)
-  file(READ "${QEV_FAMILIES_HEADER}" content)
-  # Line continuations would escape CMake's list separator; the rows need neither.
-  string(REPLACE "\\" "" content "${content}")
-  string(REPLACE ";" "," content "${content}")
-  string(REPLACE "\n" ";" lines "${content}")
-  set(rows "")
-  set(inside FALSE)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^#define ${macro}\\(X\\)(.*)$")
-      set(inside TRUE)
-      set(line "${CMAKE_MATCH_1}")
-    elseif(inside AND NOT line MATCHES "^[ \t]*X\\(")
-      set(inside FALSE)
-    endif()
-    if(inside AND line MATCHES "X\\((.*)\\)[ \t]*$")
-      set(args "${CMAKE_MATCH_1}")
-      # Quoted texts at the end of the row, each one column, taken off from the last.
-      set(texts "")
-      while(args MATCHES "^(.*), \"([^\"]*)\"$")
-        set(args "${CMAKE_MATCH_1}")
-        set(texts "|${CMAKE_MATCH_2}${texts}")
-      endwhile()
-      string(REPLACE ", " "|" args "${args}")
-      string(APPEND args "${texts}")
-      list(APPEND rows "${args}")
+set(QEV_FAMILIES_FILE "${PROJECT_SOURCE_DIR}/wrappers/families.cmake")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEV_FAMILIES_FILE}")
+
+# A text written over several lines of the catalogue, as one line.
+function(_qev_one_line text out_var)
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  string(STRIP "${text}" text)
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Parses a member's keyword arguments into m_<KEYWORD>, failing on a missing one.
+macro(_qev_member_args family)
+  cmake_parse_arguments(m "" "${ARGN}" "" ${_qev_args})
+  foreach(_key IN ITEMS ${ARGN})
+    if(NOT DEFINED m_${_key})
+      message(FATAL_ERROR "${QEV_FAMILIES_FILE}: a ${family} member without ${_key}")
     endif()
   endforeach()
-  if(NOT rows)
-    message(FATAL_ERROR "no rows of ${macro} in ${QEV_FAMILIES_HEADER}")
-  endif()
-  set(${out_var} "${rows}" PARENT_SCOPE)
+endmacro()
+
+# qev_numeric_member(TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE): the P and R classes of one
+# C cell type.
+function(qev_numeric_member)
+  set(_qev_args ${ARGN})
+  _qev_member_args(numeric TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE)
+  _qev_one_line("${m_CONVERSION}" CONVERSION)
+  _qev_one_line("${m_RANGE}" RANGE)
+  set(CTYPE "${m_CTYPE}")
+  set(SUFFIX "${m_SUFFIX}")
+  set(GETTER "${m_GETTER}")
+  set(SETTER "${m_SETTER}")
+  string(REGEX REPLACE "^j" "" JTYPE "${m_JNI}")
+  foreach(prefix P R)
+    set(CLASS "${prefix}${m_TYPE}")
+    _qev_generate_class(NumericWrapper)
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_NUMERIC_ROWS
+    "  X(${m_TYPE}, ${m_CTYPE}, ${m_JNI}, ${m_SUFFIX}, ${m_GETTER}, ${m_SETTER})")
+  set_property(GLOBAL APPEND PROPERTY QEV_NUMERIC_MEMBERS "${m_TYPE}|${JTYPE}|${m_GETTER}|${m_SETTER}")
 endfunction()
 
-# The Java type that carries a JNI type.
-function(qev_java_type jni_type out_var)
-  string(REGEX REPLACE "^j" "" java "${jni_type}")
-  set(${out_var} "${java}" PARENT_SCOPE)
+# qev_byte_string_member(CLASS CTYPE)
+function(qev_byte_string_member)
+  set(_qev_args ${ARGN})
+  _qev_member_args("byte string" CLASS CTYPE)
+  set(CLASS "${m_CLASS}")
+  set(CTYPE "${m_CTYPE}")
+  _qev_generate_class(ByteStringWrapper)
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_BYTE_STRING_ROWS "  X(${m_CLASS}, ${m_CTYPE})")
+  set_property(GLOBAL APPEND PROPERTY QEV_BYTE_STRING_MEMBERS "${m_CLASS}")
 endfunction()
 
-# qev_generate_family_classes(<out-var>): the Java classes of the numeric (P and R), byte-string and
-# narrow character families.
-function(qev_generate_family_classes out_var)
-  set(generated "")
-  set(dir "${QEV_JAVA_GEN_DIR}/${QEV_JAVA_PKG_DIR}")
-  qev_family_rows(J2CA_NUMERIC_ROWS numeric)
-  foreach(row IN LISTS numeric)
-    string(REPLACE "|" ";" cols "${row}")
-    list(GET cols 0 token)
-    list(GET cols 1 CTYPE)
-    list(GET cols 2 jni_type)
-    list(GET cols 3 SUFFIX)
-    list(GET cols 4 GETTER)
-    list(GET cols 5 SETTER)
-    list(GET cols 6 CONVERSION)
-    list(GET cols 7 RANGE)
-    qev_java_type(${jni_type} JTYPE)
-    foreach(prefix P R)
-      set(CLASS "${prefix}${token}")
-      configure_file("${CMAKE_SOURCE_DIR}/java/templates/NumericWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
-      list(APPEND generated "${dir}/${CLASS}.java")
-    endforeach()
-  endforeach()
-  qev_family_rows(J2CA_BYTE_STRING_ROWS byte_strings)
-  foreach(row IN LISTS byte_strings)
-    string(REPLACE "|" ";" cols "${row}")
-    list(GET cols 0 CLASS)
-    list(GET cols 1 CTYPE)
-    configure_file("${CMAKE_SOURCE_DIR}/java/templates/ByteStringWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
-    list(APPEND generated "${dir}/${CLASS}.java")
-  endforeach()
-  qev_family_rows(J2CA_NARROW_CHAR_ROWS narrow_chars)
-  foreach(row IN LISTS narrow_chars)
-    string(REPLACE "|" ";" cols "${row}")
-    list(GET cols 0 CLASS)
-    list(GET cols 1 CTYPE)
-    list(GET cols 2 GETTER)
-    list(GET cols 3 SETTER)
-    configure_file("${CMAKE_SOURCE_DIR}/java/templates/NarrowCharWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
-    list(APPEND generated "${dir}/${CLASS}.java")
-  endforeach()
-  set(${out_var} "${generated}" PARENT_SCOPE)
+# qev_narrow_char_member(CLASS CTYPE GETTER SETTER)
+function(qev_narrow_char_member)
+  set(_qev_args ${ARGN})
+  _qev_member_args("narrow character" CLASS CTYPE GETTER SETTER)
+  set(CLASS "${m_CLASS}")
+  set(CTYPE "${m_CTYPE}")
+  set(GETTER "${m_GETTER}")
+  set(SETTER "${m_SETTER}")
+  _qev_generate_class(NarrowCharWrapper)
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_NARROW_CHAR_ROWS
+    "  X(${m_CLASS}, ${m_CTYPE}, ${m_GETTER}, ${m_SETTER})")
+  set_property(GLOBAL APPEND PROPERTY QEV_NARROW_CHAR_MEMBERS "${m_CLASS}")
 endfunction()
 
-# qev_write_export_list(<file>): every name the library exports, one per line, sorted: the natives
-# that frame/natives.h declares (stamped from the rows) and the QEVDJ functions that the public header
-# declares. Both headers are run through the preprocessor, so comments do not count and every stamped
-# name is spelt out. The public header is preprocessed as C, which leaves out its C++-only inline
-# helpers (they are compiled into the caller, never exported).
+# qev_wide_string_member(CLASS UNIT): a C++ row only; the Java class is written out.
+function(qev_wide_string_member)
+  set(_qev_args ${ARGN})
+  _qev_member_args("wide string" CLASS UNIT)
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
+endfunction()
+
+# Writes the class ${CLASS} from java/templates/<template>.java.in with the caller's variables.
+macro(_qev_generate_class template)
+  set(_out "${QEV_JAVA_GEN_DIR}/${QEV_JAVA_PKG_DIR}/${CLASS}.java")
+  configure_file("${PROJECT_SOURCE_DIR}/java/templates/${template}.java.in" "${_out}" @ONLY)
+  set_property(GLOBAL APPEND PROPERTY QEV_FAMILY_JAVA "${_out}")
+endmacro()
+
+# qev_generate_families(<java-out-var> <rows-header>): reads the catalogue, writes the Java classes
+# and the C++ row lists. For the rest of the build, the global properties QEV_NUMERIC_MEMBERS
+# ("TYPE|Java type|getter|setter" per member), QEV_BYTE_STRING_MEMBERS and QEV_NARROW_CHAR_MEMBERS
+# (class names) list the members.
+function(qev_generate_families java_var rows_header)
+  foreach(list QEV_FAMILY_JAVA QEV_NUMERIC_ROWS QEV_BYTE_STRING_ROWS QEV_NARROW_CHAR_ROWS QEV_WIDE_STRING_ROWS
+      QEV_NUMERIC_MEMBERS QEV_BYTE_STRING_MEMBERS QEV_NARROW_CHAR_MEMBERS)
+    set_property(GLOBAL PROPERTY ${list} "")
+  endforeach()
+  include("${QEV_FAMILIES_FILE}")
+  set(content "// Written by the build from wrappers/families.cmake: the members of each wrapper family,\n")
+  string(APPEND content "// one X(...) per member, for the C++ files that stamp the members' natives.\n")
+  string(APPEND content "#ifndef J2CA_WRAPPERS_FAMILY_ROWS_H_\n#define J2CA_WRAPPERS_FAMILY_ROWS_H_\n\n")
+  foreach(part
+      "NUMERIC_ROWS|TYPE token, C cell type, JNI value type, creation suffix, getter, setter"
+      "BYTE_STRING_ROWS|class, C element type"
+      "NARROW_CHAR_ROWS|class, C cell type, character getter, character setter"
+      "WIDE_STRING_ROWS|class, C unit type")
+    string(REPLACE "|" ";" part "${part}")
+    list(GET part 0 name)
+    list(GET part 1 columns)
+    get_property(rows GLOBAL PROPERTY QEV_${name})
+    string(REPLACE "  X(" " \\\n  X(" rows "${rows}")
+    string(APPEND content "// X(${columns})\n#define J2CA_${name}(X)${rows}\n\n")
+  endforeach()
+  string(APPEND content "#endif  // J2CA_WRAPPERS_FAMILY_ROWS_H_\n")
+  file(CONFIGURE OUTPUT "${rows_header}" CONTENT "${content}" @ONLY)
+  get_property(java GLOBAL PROPERTY QEV_FAMILY_JAVA)
+  set(${java_var} "${java}" PARENT_SCOPE)
+endfunction()
+
+# qev_write_export_list(<file>): the QEVDJ functions that the public header declares, one per line,
+# sorted. The header is run through the preprocessor as C, so comments do not count and its C++-only
+# inline helpers (compiled into the caller, never exported) are left out. The natives of the Java
+# classes are the ones javac declares for them (see tests/check_exports.cmake).
 function(qev_write_export_list file)
   set(includes "")
-  foreach(dir "${CMAKE_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
+  foreach(dir "${PROJECT_SOURCE_DIR}/include" ${JNI_INCLUDE_DIRS})
     list(APPEND includes "-I${dir}")
   endforeach()
-  foreach(part natives:frame/natives.h:c++:c++17 header:include/qevtjs20.h:c:c11)
-    string(REPLACE ":" ";" part "${part}")
-    list(GET part 0 var)
-    list(GET part 1 path)
-    list(GET part 2 language)
-    list(GET part 3 standard)
-    execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x ${language} -std=${standard} ${includes} "${CMAKE_SOURCE_DIR}/${path}"
-      OUTPUT_VARIABLE ${var} RESULT_VARIABLE rc ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "cannot preprocess ${path}: ${err}")
-    endif()
-  endforeach()
-  string(REGEX MATCHALL "Java_com_zelmo_qev_nuv_j2cppaccess_[A-Za-z0-9_]+" names "${natives}")
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} -E -P -x c -std=c11 ${includes} "${PROJECT_SOURCE_DIR}/include/qevtjs20.h"
+    OUTPUT_VARIABLE header RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot preprocess include/qevtjs20.h: ${err}")
+  endif()
   string(REGEX MATCHALL "QEVDJ[A-Za-z0-9_]+[ \t\n]*\\(" qevdj "${header}")
+  set(names "")
   foreach(match IN LISTS qevdj)
     string(REGEX REPLACE "[ \t\n]*\\($" "" name "${match}")
     list(APPEND names "${name}")

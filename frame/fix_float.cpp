@@ -1,15 +1,10 @@
-// The fixFloat natives of __J2CPP_, __Finalizer_ and __OpFix_: they mask the floating-point underflow
-// exception of the calling thread and return the control word in effect before, in the x87 layout
-// on every target (frame/fix_float.h).
+// Masking the floating-point underflow exception of the calling thread (frame/fix_float.h).
 #include "fix_float.h"
 
 #include <cstdint>
 
-#include "names.h"
-#include "natives.h"
 
 namespace j2ca::frame {
-namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 jint FixFloat() noexcept {
@@ -36,16 +31,4 @@ jint FixFloat() noexcept {
 #error "fixFloat knows the floating-point control of i386, x86_64 and aarch64 only"
 #endif
 
-}  // namespace
 }  // namespace j2ca::frame
-
-// Static natives: each receives its class, which is not touched.
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) noexcept {
-  return j2ca::frame::FixFloat();
-}
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) noexcept {
-  return j2ca::frame::FixFloat();
-}
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) noexcept {
-  return j2ca::frame::FixFloat();
-}

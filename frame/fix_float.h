@@ -15,6 +15,8 @@
 #ifndef J2CA_FRAME_FIX_FLOAT_H_
 #define J2CA_FRAME_FIX_FLOAT_H_
 
+#include <jni.h>
+
 #include <cstdint>
 
 namespace j2ca::frame {
@@ -52,6 +54,10 @@ constexpr std::uint16_t ControlWordFromFpcr(std::uint64_t fpcr) noexcept {
 
 // The FPCR value with the underflow exception masked: its trap disabled, every other bit kept.
 constexpr std::uint64_t FpcrWithUnderflowMasked(std::uint64_t fpcr) noexcept { return fpcr & ~kFpcrUnderflowTrap; }
+
+// Masks the underflow exception of the calling thread's floating-point unit, changing nothing else,
+// and returns the control word in effect before, in the x87 layout on every target (above).
+jint FixFloat() noexcept;
 
 }  // namespace j2ca::frame
 

@@ -7,7 +7,6 @@
 #include "frame/jni_guards.h"
 #include "frame/multibyte.h"
 #include "frame/names.h"
-#include "frame/natives.h"
 #include "frame/throw.h"
 #include "registry/protocols.h"
 #include "registry/registry.h"
@@ -164,25 +163,4 @@ J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
   jmethodID ctor = frame::MethodIn(env, cls.get(), no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   return env->NewObject(cls.get(), ctor);
-}
-
-namespace j2ca::registry {
-namespace {
-
-jboolean IsNull(JNIEnv *env, jobject self) noexcept {
-  static frame::FieldSite handle{frame::kHandleField, frame::kAddressSig};
-  jfieldID id = frame::NativeField(env, self, handle);
-  if (id == nullptr) return JNI_TRUE;  // no handle reads as 0; NoSuchFieldError pending
-  return frame::FieldCalls<QEVDJAddress>::Read(env, self, id) == 0 ? JNI_TRUE : JNI_FALSE;
-}
-
-}  // namespace
-}  // namespace j2ca::registry
-
-J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) noexcept {
-  return j2ca::registry::IsNull(env, self);
-}
-
-J2CA_EXPORT void JNICALL J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) noexcept {
-  j2ca::registry::ReleaseCell(env, self, j2ca::registry::ReleaseMode::kDeletep);
 }

@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Compares the dynamic symbols that LIB defines with the names in EXPECTED, both ways. NM is the
+# Compares the dynamic symbols that LIB defines with the names in EXPECTED and the natives that the
+# headers javac wrote for the Java classes declare (every header in JNI_HEADERS), both ways. NM is the
 # target's nm (the host's by default).
 if(NOT NM)
   set(NM nm)
@@ -16,6 +17,18 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 file(STRINGS "${EXPECTED}" expected)
+file(GLOB javac_headers "${JNI_HEADERS}/*.h")
+if(NOT javac_headers)
+  message(FATAL_ERROR "no javac headers in ${JNI_HEADERS}")
+endif()
+foreach(header IN LISTS javac_headers)
+  file(STRINGS "${header}" declarations REGEX "^JNIEXPORT ")
+  foreach(declaration IN LISTS declarations)
+    if(declaration MATCHES "JNICALL (Java_[A-Za-z0-9_]+)")
+      list(APPEND expected "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
 list(REMOVE_DUPLICATES have)
 set(extra ${have})
 list(REMOVE_ITEM extra ${expected})

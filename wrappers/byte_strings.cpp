@@ -3,9 +3,7 @@
 // locale conversion: C++ code sees exactly the bytes Java passed.
 #include <cstring>
 
-#include "frame/families.h"
 #include "frame/multibyte.h"
-#include "frame/natives.h"
 #include "wrappers/string_cell.h"
 
 namespace j2ca::wrappers {

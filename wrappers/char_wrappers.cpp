@@ -1,12 +1,12 @@
 // Natives of the character reference wrappers RCHAR, RUCHAR, RSCHAR (one byte, moved unchanged) and
 // RWCHAR (one 16-bit wide character, converted to and from a byte pair in the current locale).
 #include "access/char_rules.h"
-#include "frame/families.h"
 #include "frame/names.h"
-#include "frame/natives.h"
 #include "frame/throw.h"
+#include "java_natives.h"
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
+#include "wrappers/family_rows.h"
 
 namespace j2ca::wrappers {
 namespace {
@@ -90,30 +90,30 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 // RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
 
 #define J2CA_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept {         \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {         \
     j2ca::wrappers::NarrowCharCell<C>::Init(env, self);                                                        \
   }                                                                                                            \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self,                   \
-                                                                  jchar value) noexcept {                      \
+                                                                  jchar value) {                      \
     j2ca::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                         \
   }                                                                                                            \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self,                   \
-                                                                  jbyte value) noexcept {                      \
+                                                                  jbyte value) {                      \
     j2ca::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                         \
   }                                                                                                            \
-  J2CA_EXPORT jchar JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) noexcept {                  \
+  J2CA_EXPORT jchar JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                  \
     return j2ca::wrappers::NarrowCharCell<C>::GetChar(env, self);                                              \
   }                                                                                                            \
-  J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) noexcept {               \
+  J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {               \
     return j2ca::wrappers::NarrowCharCell<C>::GetByte(env, self);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) noexcept {      \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {      \
     j2ca::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) noexcept { \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
     j2ca::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                \
     j2ca::wrappers::Finalize(env, self);                                                                       \
   }
 
@@ -124,46 +124,46 @@ J2CA_NARROW_CHAR_ROWS(J2CA_STAMP_NARROW_CHAR_CLASS)
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
 using RscharCell = j2ca::wrappers::NarrowCharCell<signed char>;
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
   RscharCell::Init(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::InitWithByte(env, self, value);
 }
-J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
   return RscharCell::GetByte(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::SetByte(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
   j2ca::wrappers::Finalize(env, self);
 }
 
 // RWCHAR.
 using j2ca::wrappers::WideCharCell;
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
   WideCharCell::Init(env, self, 0);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
   WideCharCell::Init(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::InitWithBytes(env, self, bytes);
 }
-J2CA_EXPORT jchar JNICALL J2CA_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT jchar JNICALL J2CA_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
   return WideCharCell::Get(env, self);
 }
-J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) {
   return WideCharCell::GetBytes(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) {
   WideCharCell::Set(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::SetFromBytes(env, self, bytes);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) noexcept {
+J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
   j2ca::wrappers::Finalize(env, self);
 }

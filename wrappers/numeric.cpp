@@ -1,10 +1,10 @@
 // Natives of the numeric wrappers PINT ... PULONG and RINT ... RULONG. One template per C cell type
 // holds the behaviour; the row list stamps the exports of both classes of each row.
-#include "frame/families.h"
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
+#include "wrappers/family_rows.h"
 
 namespace j2ca::wrappers {
 namespace {
@@ -34,24 +34,24 @@ struct NumericCell {
 }  // namespace j2ca::wrappers
 
 #define J2CA_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                  \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) noexcept { \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) { \
     j2ca::wrappers::NumericCell<C, J>::Init(env, self);                                                \
   }                                                                                                    \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self,    \
-                                                                         J value) noexcept {           \
+                                                                         J value) {           \
     j2ca::wrappers::NumericCell<C, J>::InitWith(env, self, value);                                     \
   }                                                                                                    \
-  J2CA_EXPORT J JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) noexcept {              \
+  J2CA_EXPORT J JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) {              \
     return j2ca::wrappers::NumericCell<C, J>::Get(env, self);                                          \
   }                                                                                                    \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) noexcept {  \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) {  \
     j2ca::wrappers::NumericCell<C, J>::Set(env, self, value);                                          \
   }                                                                                                    \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {        \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {        \
     j2ca::wrappers::NumericCell<C, J>::Finalize(env, self);                                            \
   }
 
-#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter, ...) \
+#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter)\
   J2CA_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)       \
   J2CA_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
 

@@ -18,8 +18,10 @@
 #include "frame/names.h"
 #include "frame/seam.h"
 #include "frame/throw.h"
+#include "java_natives.h"
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
+#include "wrappers/family_rows.h"
 
 namespace j2ca::wrappers {
 
@@ -211,31 +213,31 @@ struct StringCell {
 
 // The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
 #define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                       \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) noexcept { \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) { \
     j2ca::wrappers::StringCell<Text>::InitSize(env, self, size);                                                   \
   }                                                                                                                \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,     \
-                                                                                  jstring text) noexcept {         \
+                                                                                  jstring text) {         \
     j2ca::wrappers::StringCell<Text>::InitString(env, self, text);                                                 \
   }                                                                                                                \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                      \
-                                                                   jbyteArray bytes) noexcept {                    \
+                                                                   jbyteArray bytes) {                    \
     j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                                 \
   }                                                                                                                \
-  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) noexcept {               \
+  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {               \
     return j2ca::wrappers::StringCell<Text>::ToString(env, self);                                                  \
   }                                                                                                                \
-  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) noexcept {             \
+  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {             \
     return j2ca::wrappers::StringCell<Text>::ToBytes(env, self);                                                   \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) noexcept {  \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {  \
     j2ca::wrappers::StringCell<Text>::SetString(env, self, text);                                                  \
   }                                                                                                                \
   J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                            \
-                                                            jbyteArray bytes) noexcept {                           \
+                                                            jbyteArray bytes) {                           \
     j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                  \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) noexcept {                    \
+  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                    \
     j2ca::wrappers::StringCell<Text>::Finalize(env, self);                                                         \
   }
 

@@ -7,9 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "frame/families.h"
 #include "frame/multibyte.h"
-#include "frame/natives.h"
 #include "wrappers/string_cell.h"
 
 namespace j2ca::wrappers {

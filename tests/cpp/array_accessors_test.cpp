@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/families.h"
+#include "access/accessor_rows.h"
 #include "convert_double.h"
 #include "frame/field_lookup.h"
 #include "frame/names.h"

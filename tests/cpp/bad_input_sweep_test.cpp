@@ -23,7 +23,7 @@
 
 #include "convert_double.h"
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 
 

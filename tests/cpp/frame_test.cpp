@@ -6,13 +6,13 @@
 #include "frame/alloc.h"
 #include "frame/fix_float.h"
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "frame/seam.h"
 
 
 namespace {
 
-using FixFloat = jint (*)(JNIEnv *, jclass) noexcept;
+using FixFloat = jint (*)(JNIEnv *, jclass);
 
 const auto kAllThree = ::testing::Values(&J2CA_NATIVE(_1_1J2CPP_1, fixFloat), &J2CA_NATIVE(_1_1Finalizer_1, fixFloat),
                                          &J2CA_NATIVE(_1_1OpFix_1, fixFloat));

@@ -8,8 +8,8 @@
 #include "convert_double.h"
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "frame/families.h"
-#include "frame/natives.h"
+#include "wrappers/family_rows.h"
+#include "java_natives.h"
 
 namespace {
 
@@ -63,14 +63,14 @@ class JniBalanceTest : public JniTest {
 // The natives of one string wrapper class.
 struct StringNatives {
   const char *cls;
-  void (*init_size)(JNIEnv *, jobject, jint) noexcept;
-  void (*init_string)(JNIEnv *, jobject, jstring) noexcept;
-  void (*init_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
-  jstring (*to_string)(JNIEnv *, jobject) noexcept;
-  jbyteArray (*to_bytes)(JNIEnv *, jobject) noexcept;
-  void (*set_string)(JNIEnv *, jobject, jstring) noexcept;
-  void (*set_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
-  void (*finalizer)(JNIEnv *, jobject) noexcept;
+  void (*init_size)(JNIEnv *, jobject, jint);
+  void (*init_string)(JNIEnv *, jobject, jstring);
+  void (*init_bytes)(JNIEnv *, jobject, jbyteArray);
+  jstring (*to_string)(JNIEnv *, jobject);
+  jbyteArray (*to_bytes)(JNIEnv *, jobject);
+  void (*set_string)(JNIEnv *, jobject, jstring);
+  void (*set_bytes)(JNIEnv *, jobject, jbyteArray);
+  void (*finalizer)(JNIEnv *, jobject);
 };
 #define QEV_STRING_NATIVES(Class, ...)                                                                    \
   StringNatives{#Class, &J2CA_NATIVE(Class, Init##Class##_1pI), &J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String), \

@@ -6,8 +6,8 @@
 
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "frame/families.h"
-#include "frame/natives.h"
+#include "wrappers/family_rows.h"
+#include "java_natives.h"
 
 
 namespace {
@@ -19,8 +19,8 @@ struct Row {
   using Cell = C;
   using Java = J;
   const char *name;
-  J (*get)(JNIEnv *, jobject) noexcept;
-  void (*set)(JNIEnv *, jobject, J) noexcept;
+  J (*get)(JNIEnv *, jobject);
+  void (*set)(JNIEnv *, jobject, J);
 };
 
 class NumericWrappersTest : public JniTest {
@@ -49,7 +49,7 @@ class NumericWrappersTest : public JniTest {
 TEST_F(NumericWrappersTest, GeneratedCodeSharesTheCell) {
 #define QEV_CHECK_CLASS(Class, C, J, suffix, getter, setter) \
   CheckRow(Row<C, J>{#Class, &J2CA_NATIVE(Class, getter), &J2CA_NATIVE(Class, setter)});
-#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter, ...) \
+#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter)\
   QEV_CHECK_CLASS(P##T, C, J, suffix, getter, setter)  \
   QEV_CHECK_CLASS(R##T, C, J, suffix, getter, setter)
   J2CA_NUMERIC_ROWS(QEV_CHECK_ROW)
@@ -85,9 +85,9 @@ TEST_F(NumericWrappersTest, SignalingNanIsStoredBitForBit) {
 TEST_F(NumericWrappersTest, NarrowCharacterCellsMeanTheSameByteOnEveryTarget) {
   struct NarrowRow {
     const char *name;
-    jchar (*get_char)(JNIEnv *, jobject) noexcept;  // null for RSCHAR, which has no character view
-    jbyte (*get_byte)(JNIEnv *, jobject) noexcept;
-    void (*set_byte)(JNIEnv *, jobject, jbyte) noexcept;
+    jchar (*get_char)(JNIEnv *, jobject);  // null for RSCHAR, which has no character view
+    jbyte (*get_byte)(JNIEnv *, jobject);
+    void (*set_byte)(JNIEnv *, jobject, jbyte);
   };
   const NarrowRow rows[] = {
 #define QEV_NARROW_ROW(Class, C, getter, setter) \

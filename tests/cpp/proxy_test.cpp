@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 
 
@@ -256,7 +256,7 @@ TEST_F(ProxyTest, IsNullFollowsTheHandle) {
 
 // ---- Creation and release protocols ----
 
-using ReleaseFn = void (*)(JNIEnv *, jobject) noexcept;
+using ReleaseFn = void (*)(JNIEnv *, jobject);
 const ReleaseFn kDeletep = &J2CA_NATIVE(_1_1J2CPP_1, deletep);
 const ReleaseFn kFinalizer = &J2CA_NATIVE(PINT, finalizer);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 
 namespace {

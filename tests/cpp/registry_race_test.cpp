@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 
 
@@ -22,7 +22,7 @@ namespace {
 using namespace qev_test;
 using namespace std::chrono;
 
-using ReleaseFn = void (*)(JNIEnv *, jobject) noexcept;
+using ReleaseFn = void (*)(JNIEnv *, jobject);
 
 const void *AddressOf(QEVDJAddress handle) { return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)); }
 [[gnu::noinline]] void CxxFree(const void *p) { ::operator delete(const_cast<void *>(p)); }

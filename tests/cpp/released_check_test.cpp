@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/names.h"
-#include "frame/natives.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "frame/handle.h"
 #include "frame/names.h"
 #include "jvm_harness.h"
-#include "frame/families.h"
-#include "frame/natives.h"
+#include "wrappers/family_rows.h"
+#include "java_natives.h"
 
 
 namespace {
@@ -22,14 +22,14 @@ using qev_test::Pkg;
 
 // The exports of one string class, so that one test body serves every class.
 struct Natives {
-  void (*init_size)(JNIEnv *, jobject, jint) noexcept;
-  void (*init_string)(JNIEnv *, jobject, jstring) noexcept;
-  void (*init_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
-  jstring (*to_string)(JNIEnv *, jobject) noexcept;
-  jbyteArray (*to_bytes)(JNIEnv *, jobject) noexcept;
-  void (*set_string)(JNIEnv *, jobject, jstring) noexcept;
-  void (*set_bytes)(JNIEnv *, jobject, jbyteArray) noexcept;
-  void (*finalizer)(JNIEnv *, jobject) noexcept;
+  void (*init_size)(JNIEnv *, jobject, jint);
+  void (*init_string)(JNIEnv *, jobject, jstring);
+  void (*init_bytes)(JNIEnv *, jobject, jbyteArray);
+  jstring (*to_string)(JNIEnv *, jobject);
+  jbyteArray (*to_bytes)(JNIEnv *, jobject);
+  void (*set_string)(JNIEnv *, jobject, jstring);
+  void (*set_bytes)(JNIEnv *, jobject, jbyteArray);
+  void (*finalizer)(JNIEnv *, jobject);
 };
 
 #define STRING_NATIVES(Class)                                                                          \

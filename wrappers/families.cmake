@@ -1,0 +1,52 @@
+# The members of the wrapper families: one call per member. The build reads this file only: from it
+# come the family's Java classes (one template per family, java/templates/) and the C++ row lists
+# that stamp the natives of each member (generated as wrappers/family_rows.h in the build tree).
+# The natives that a family's classes have are declared by the Java template and defined by the
+# family's C++ file, which includes the headers javac writes for the classes, so the compiler holds
+# the two together. Adding a member is one call here.
+
+# The numeric pointer and reference wrappers: each call makes the P class and the R class of one C
+# cell type. TYPE: the class names' token; CTYPE: the C cell type; JNI: the JNI type of its values;
+# SUFFIX: the creation native's signature suffix; GETTER, SETTER: the accessors' names. CONVERSION
+# and RANGE complete the Javadoc: how values cross, and what the getter returns.
+qev_numeric_member(TYPE INT CTYPE "int" JNI jint SUFFIX I GETTER intValue SETTER setIntValue
+  CONVERSION "stored and returned unchanged."
+  RANGE "-2147483648 to 2147483647")
+qev_numeric_member(TYPE SHORT CTYPE "short" JNI jshort SUFFIX S GETTER shortValue SETTER setShortValue
+  CONVERSION "stored and returned unchanged."
+  RANGE "-32768 to 32767")
+qev_numeric_member(TYPE LONG CTYPE "long" JNI jlong SUFFIX J GETTER longValue SETTER setLongValue
+  CONVERSION "the cell is as wide as C long on this platform: a 4-byte cell keeps the low 32 bits
+    and reads back sign-extended."
+  RANGE "-2147483648 to 2147483647 where C long has 4 bytes (i386), every long where it has 8")
+qev_numeric_member(TYPE DOUBLE CTYPE "double" JNI jdouble SUFFIX D GETTER doubleValue SETTER setDoubleValue
+  CONVERSION "every bit is kept."
+  RANGE "any double, bit for bit (NaN payloads and -0.0 included)")
+qev_numeric_member(TYPE FLOAT CTYPE "float" JNI jfloat SUFFIX F GETTER floatValue SETTER setFloatValue
+  CONVERSION "every bit is kept, and the value is never widened to double."
+  RANGE "any float, bit for bit (NaN payloads and -0.0 included)")
+qev_numeric_member(TYPE UINT CTYPE "unsigned int" JNI jlong SUFFIX uI GETTER uintValue SETTER setUintValue
+  CONVERSION "the low 32 bits are stored and read back without sign (0 to 4294967295)."
+  RANGE "0 to 4294967295")
+qev_numeric_member(TYPE USHORT CTYPE "unsigned short" JNI jint SUFFIX uS GETTER ushortValue SETTER setUshortValue
+  CONVERSION "the low 16 bits are stored and read back without sign (0 to 65535)."
+  RANGE "0 to 65535")
+qev_numeric_member(TYPE ULONG CTYPE "unsigned long" JNI jlong SUFFIX uJ GETTER ulongValue SETTER setUlongValue
+  CONVERSION "the cell is as wide as C unsigned long on this platform: a 4-byte cell reads back
+    without sign and an 8-byte cell as the bit pattern of the Java long."
+  RANGE "0 to 4294967295 where C unsigned long has 4 bytes (i386), and where it has 8 the C value's
+    bit pattern, negative from 2^63 on (Long.toUnsignedString gives the C value)")
+
+# The byte-string pointer wrappers, naming the element type that C++ code sees through the buffer's
+# address. The three behave alike; the element's signedness matters only to that C++ code.
+qev_byte_string_member(CLASS PCHAR CTYPE "char")
+qev_byte_string_member(CLASS PUCHAR CTYPE "unsigned char")
+qev_byte_string_member(CLASS PSCHAR CTYPE "signed char")
+
+# The narrow character wrappers that move both a Java char and a Java byte.
+qev_narrow_char_member(CLASS RCHAR CTYPE "char" GETTER charValue SETTER setCharValue)
+qev_narrow_char_member(CLASS RUCHAR CTYPE "unsigned char" GETTER ucharValue SETTER setUcharValue)
+
+# The wide-string wrapper: the string natives with 16-bit units. Its Java class is written out
+# (java/.../PWCHAR.java), since it alone converts through the C locale.
+qev_wide_string_member(CLASS PWCHAR UNIT jchar)
