@@ -1,11 +1,11 @@
 // The row lists of the QEVDJ field and array accessors: one row per accessor pair. The files that
 // stamp the accessors and the tests' tables read them. Adding an accessor pair is one row.
-#ifndef J2CA_ACCESS_ACCESSOR_ROWS_H_
-#define J2CA_ACCESS_ACCESSOR_ROWS_H_
+#ifndef QEV_ACCESS_ACCESSOR_ROWS_H_
+#define QEV_ACCESS_ACCESSOR_ROWS_H_
 
 // The scalar field accessors QEVDJget<Name> and QEVDJset<Name> of the field `value`.
 // X(Name, JNI type, field signature)
-#define J2CA_VALUE_FIELD_ROWS(X) \
+#define QEV_VALUE_FIELD_ROWS(X) \
   X(Int, jint, "I")              \
   X(Short, jshort, "S")          \
   X(Long, jlong, "J")            \
@@ -16,7 +16,7 @@
 // The plain array accessors QEVDJget<Name>Array and QEVDJset<Name>Array. Class and signature tokens
 // name constants of frame/names.h.
 // X(Name, C element type, value class, Java type of `value`, field signature, constructor signature)
-#define J2CA_PLAIN_ARRAY_ROWS(X)                                      \
+#define QEV_PLAIN_ARRAY_ROWS(X)                                      \
   X(UChar, unsigned char, kUcharClass, jchar, kCharSig, kCharCtorSig) \
   X(WChar, jchar, kWcharClass, jchar, kCharSig, kCharCtorSig)         \
   X(SChar, signed char, kScharClass, jbyte, kByteSig, kByteCtorSig)   \
@@ -24,4 +24,4 @@
   X(UInt, unsigned int, kUintClass, jlong, kLongSig, kLongCtorSig)    \
   X(ULong, unsigned long, kUlongClass, jlong, kLongSig, kLongCtorSig)
 
-#endif  // J2CA_ACCESS_ACCESSOR_ROWS_H_
+#endif  // QEV_ACCESS_ACCESSOR_ROWS_H_

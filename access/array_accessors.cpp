@@ -15,7 +15,7 @@
 #include "frame/jni_guards.h"
 #include "frame/names.h"
 
-namespace j2ca::access {
+namespace qev::access {
 namespace {
 
 using frame::ToC;
@@ -136,41 +136,41 @@ void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buff
 }
 
 }  // namespace
-}  // namespace j2ca::access
+}  // namespace qev::access
 
-#define J2CA_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
-  J2CA_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
+#define QEV_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
+  QEV_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
       noexcept {                                                                                           \
-    static j2ca::frame::FieldSite value_field{j2ca::frame::kValueField, j2ca::frame::signature};          \
-    j2ca::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                               \
+    static qev::frame::FieldSite value_field{qev::frame::kValueField, qev::frame::signature};          \
+    qev::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                               \
   }                                                                                                        \
-  J2CA_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
+  QEV_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
       noexcept {                                                                                           \
-    static j2ca::frame::MethodSite ctor{j2ca::frame::kCtorName, j2ca::frame::ctor_signature};             \
-    j2ca::access::PlainArray<C, J>::Set(env, array, n, buffer, j2ca::frame::class_name, ctor);             \
+    static qev::frame::MethodSite ctor{qev::frame::kCtorName, qev::frame::ctor_signature};             \
+    qev::access::PlainArray<C, J>::Set(env, array, n, buffer, qev::frame::class_name, ctor);             \
   }
 
-J2CA_PLAIN_ARRAY_ROWS(J2CA_STAMP_PLAIN_ARRAY)
+QEV_PLAIN_ARRAY_ROWS(QEV_STAMP_PLAIN_ARRAY)
 
-#undef J2CA_STAMP_PLAIN_ARRAY
+#undef QEV_STAMP_PLAIN_ARRAY
 
-J2CA_EXPORT void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+QEV_EXPORT void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                                unsigned char *buffer) noexcept {
-  j2ca::access::EncodeValuesToBuffer<j2ca::access::NarrowEncoding, jbyte>(env, array, n, buffer);
+  qev::access::EncodeValuesToBuffer<qev::access::NarrowEncoding, jbyte>(env, array, n, buffer);
 }
 
-J2CA_EXPORT void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+QEV_EXPORT void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                                const unsigned char *buffer) noexcept {
-  j2ca::access::DecodeBufferToValues<j2ca::access::NarrowDecoding, jbyte>(env, array, n, buffer,
-                                                                          j2ca::frame::kUcharClass);
+  qev::access::DecodeBufferToValues<qev::access::NarrowDecoding, jbyte>(env, array, n, buffer,
+                                                                          qev::frame::kUcharClass);
 }
 
-J2CA_EXPORT void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) noexcept {
-  j2ca::access::EncodeValuesToBuffer<j2ca::access::WideEncoding, jchar>(env, array, n, buffer);
+QEV_EXPORT void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) noexcept {
+  qev::access::EncodeValuesToBuffer<qev::access::WideEncoding, jchar>(env, array, n, buffer);
 }
 
-J2CA_EXPORT void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
+QEV_EXPORT void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
                                                const jchar *buffer) noexcept {
-  j2ca::access::DecodeBufferToValues<j2ca::access::WideDecoding, jchar>(env, array, n, buffer,
-                                                                        j2ca::frame::kWcharClass);
+  qev::access::DecodeBufferToValues<qev::access::WideDecoding, jchar>(env, array, n, buffer,
+                                                                        qev::frame::kWcharClass);
 }

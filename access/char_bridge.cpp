@@ -4,7 +4,7 @@
 #include "frame/field_lookup.h"
 #include "frame/names.h"
 
-namespace j2ca::access {
+namespace qev::access {
 namespace {
 
 // The object's char field `value`. False when the object is null (nothing pending) or has no such
@@ -18,29 +18,29 @@ bool ReadCharacter(JNIEnv *env, jobject obj, jchar *character) noexcept {
 }
 
 }  // namespace
-}  // namespace j2ca::access
+}  // namespace qev::access
 
-using j2ca::access::ReadCharacter;
+using qev::access::ReadCharacter;
 
-J2CA_EXPORT char JNICALL QEVDJgetChar(JNIEnv *env, jobject obj) noexcept {
+QEV_EXPORT char JNICALL QEVDJgetChar(JNIEnv *env, jobject obj) noexcept {
   jchar character = 0;
   if (!ReadCharacter(env, obj, &character)) return 0;
-  const j2ca::access::NarrowEncoding encoding(env);
+  const qev::access::NarrowEncoding encoding(env);
   jbyte narrow = 0;
   if (!encoding.ok() || !encoding.Apply(character, &narrow)) return 0;
   return static_cast<char>(narrow);
 }
 
-J2CA_EXPORT jchar JNICALL QEVDJgetWChar(JNIEnv *env, jobject obj) noexcept {
+QEV_EXPORT jchar JNICALL QEVDJgetWChar(JNIEnv *env, jobject obj) noexcept {
   jchar character = 0;
   if (!ReadCharacter(env, obj, &character)) return 0;
-  const j2ca::access::WideEncoding encoding(env);
+  const qev::access::WideEncoding encoding(env);
   jchar wide = 0;
   if (!encoding.ok() || !encoding.Apply(character, &wide)) return 0;
   return wide;
 }
 
-J2CA_EXPORT void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) noexcept {
-  static j2ca::frame::FieldSite field{j2ca::frame::kValueField, j2ca::frame::kCharSig};
-  j2ca::frame::WriteField<jchar>(env, obj, field, value);
+QEV_EXPORT void JNICALL QEVDJsetChar(JNIEnv *env, jobject obj, jchar value) noexcept {
+  static qev::frame::FieldSite field{qev::frame::kValueField, qev::frame::kCharSig};
+  qev::frame::WriteField<jchar>(env, obj, field, value);
 }

@@ -8,7 +8,7 @@
 #include "frame/multibyte.h"
 #include "frame/names.h"
 
-namespace j2ca::access {
+namespace qev::access {
 namespace {
 
 // Byte-pair decoding looks at no more than two bytes: a byte pair carries forms of one or two bytes.
@@ -24,7 +24,7 @@ constexpr jchar kMaxWide = 0xFFFF;
 // (its error already pending), or with the constructor's exception pending.
 jobject NewConverterObject(JNIEnv *env, jclass converter_class) noexcept {
   if (converter_class == nullptr) return nullptr;
-  static frame::MethodSite no_arg_ctor{frame::kCtorName, frame::kNoArgCtorSig};
+  static frame::MethodSite no_arg_ctor{frame::kCtorName, frame::kNoArgVoidSig};
   jmethodID ctor = frame::MethodIn(env, converter_class, no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> object(env, env->NewObject(converter_class, ctor));
@@ -159,4 +159,4 @@ bool WideDecoding::Apply(jchar wide, jchar *character) const noexcept {
   return true;
 }
 
-}  // namespace j2ca::access
+}  // namespace qev::access

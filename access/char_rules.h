@@ -7,8 +7,8 @@
 // the process's current locale, which wide character stands for a multibyte form (byte-pair decoding
 // and encoding). The library's wide character is one 16-bit unit (jchar); the C library's wchar_t may
 // be wider, and a character that does not fit 16 bits has no form here.
-#ifndef J2CA_ACCESS_CHAR_RULES_H_
-#define J2CA_ACCESS_CHAR_RULES_H_
+#ifndef QEV_ACCESS_CHAR_RULES_H_
+#define QEV_ACCESS_CHAR_RULES_H_
 
 #include <jni.h>
 
@@ -17,7 +17,7 @@
 #include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
 
-namespace j2ca::access {
+namespace qev::access {
 
 // ---- C-library halves, without JNI. Thread-safe: each call keeps its own conversion state. ----
 
@@ -123,6 +123,6 @@ class WideDecoding {
   Converter converter_;
 };
 
-}  // namespace j2ca::access
+}  // namespace qev::access
 
-#endif  // J2CA_ACCESS_CHAR_RULES_H_
+#endif  // QEV_ACCESS_CHAR_RULES_H_

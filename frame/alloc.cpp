@@ -1,20 +1,11 @@
-// Cell allocation through the nothrow allocation operator, and the seam's do-nothing hooks.
+// Cell allocation through the nothrow allocation operator.
 #include "alloc.h"
 
 #include <new>
 
 #include "seam.h"
 
-namespace j2ca::frame {
-
-namespace seam {
-// Replaced in the testing builds (see seam.h).
-[[gnu::weak]] bool FailAllocation() noexcept { return false; }
-[[gnu::weak]] void CountAllocation() noexcept {}
-[[gnu::weak]] void CountFree() noexcept {}
-[[gnu::weak]] bool FailLock() noexcept { return false; }
-[[gnu::weak]] bool BypassIdCaches() noexcept { return false; }
-}  // namespace seam
+namespace qev::frame {
 
 void *AllocCell(std::size_t bytes) noexcept {
   if (seam::FailAllocation()) return nullptr;
@@ -31,4 +22,4 @@ void FreeCell(void *cell) noexcept {
   ::operator delete(cell);
 }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame

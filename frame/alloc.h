@@ -1,12 +1,12 @@
 // Raw allocation of every cell the library makes. All cells, whatever their C type, come from
 // AllocCell and go back through FreeCell, so every release path is valid for every cell.
-#ifndef J2CA_FRAME_ALLOC_H_
-#define J2CA_FRAME_ALLOC_H_
+#ifndef QEV_FRAME_ALLOC_H_
+#define QEV_FRAME_ALLOC_H_
 
 #include <cstddef>
 #include <memory>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // Returns storage for `bytes` bytes (a request for 0 is served as 1 byte), suitably aligned for any
 // scalar type, or null when memory is exhausted. On exhaustion the installed new-handler runs first,
@@ -24,6 +24,6 @@ struct CellDeleter {
 // Usage: CellPtr cell(AllocCell(n)); if (!cell) ...; Fill(cell.get()); Store(cell.release());
 using CellPtr = std::unique_ptr<void, CellDeleter>;
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_ALLOC_H_
+#endif  // QEV_FRAME_ALLOC_H_

@@ -1,9 +1,9 @@
 // Conversions between a Java value and a C value, shared by the wrappers' cells and the array
 // accessors' elements.
-#ifndef J2CA_FRAME_CONVERT_H_
-#define J2CA_FRAME_CONVERT_H_
+#ifndef QEV_FRAME_CONVERT_H_
+#define QEV_FRAME_CONVERT_H_
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // Java value -> C value: integers keep their low bits, floating-point values keep every bit. For an
 // unsigned long as wide as the Java long this is the whole bit pattern.
@@ -19,6 +19,6 @@ constexpr J ToJava(C value) noexcept {
   return static_cast<J>(value);
 }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_CONVERT_H_
+#endif  // QEV_FRAME_CONVERT_H_

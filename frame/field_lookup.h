@@ -1,22 +1,22 @@
 // Reading and writing one field of a Java object by the field-lookup idiom (object's class, field ID
 // by name and signature, typed Get/Set). Shared by the scalar, character and array accessors.
-#ifndef J2CA_FRAME_FIELD_LOOKUP_H_
-#define J2CA_FRAME_FIELD_LOOKUP_H_
+#ifndef QEV_FRAME_FIELD_LOOKUP_H_
+#define QEV_FRAME_FIELD_LOOKUP_H_
 
 #include <jni.h>
 
 #include "jni_guards.h"
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
 #include "id_cache.h"
 #include "seam.h"
 #endif
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 template <typename J>
 struct FieldCalls;
 
-#define J2CA_FIELD_CALLS(JType, Get, Set)                                          \
+#define QEV_FIELD_CALLS(JType, Get, Set)                                          \
   template <>                                                                      \
   struct FieldCalls<JType> {                                                       \
     static JType Read(JNIEnv *env, jobject obj, jfieldID id) noexcept {            \
@@ -26,15 +26,15 @@ struct FieldCalls;
       env->Set(obj, id, v);                                                        \
     }                                                                              \
   };
-J2CA_FIELD_CALLS(jint, GetIntField, SetIntField)
-J2CA_FIELD_CALLS(jshort, GetShortField, SetShortField)
-J2CA_FIELD_CALLS(jlong, GetLongField, SetLongField)
-J2CA_FIELD_CALLS(jfloat, GetFloatField, SetFloatField)
-J2CA_FIELD_CALLS(jdouble, GetDoubleField, SetDoubleField)
-J2CA_FIELD_CALLS(jbyte, GetByteField, SetByteField)
-J2CA_FIELD_CALLS(jchar, GetCharField, SetCharField)
-J2CA_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
-#undef J2CA_FIELD_CALLS
+QEV_FIELD_CALLS(jint, GetIntField, SetIntField)
+QEV_FIELD_CALLS(jshort, GetShortField, SetShortField)
+QEV_FIELD_CALLS(jlong, GetLongField, SetLongField)
+QEV_FIELD_CALLS(jfloat, GetFloatField, SetFloatField)
+QEV_FIELD_CALLS(jdouble, GetDoubleField, SetDoubleField)
+QEV_FIELD_CALLS(jbyte, GetByteField, SetByteField)
+QEV_FIELD_CALLS(jchar, GetCharField, SetCharField)
+QEV_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
+#undef QEV_FIELD_CALLS
 
 // A field or method that the library reaches by name: its name and signature and, in the fast build,
 // the IDs found for it per exact class. Each lookup site has its own (a function-local static), so
@@ -47,7 +47,7 @@ struct LookupSite {
 
   const char *name;
   const char *sig;
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
   mutable ClassIdCache ids;
   mutable NumberedIds by_number;  // for the natives' own objects (NativeField)
 #endif
@@ -61,7 +61,7 @@ using MethodSite = LookupSite<jmethodID>;
 template <typename Id>
 inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
                Id (JNIEnv::*lookup)(jclass, const char *, const char *), jint *number = nullptr) noexcept {
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
   jint class_number = 0;
   Id id = nullptr;
   if (seam::BypassIdCaches()) {
@@ -93,7 +93,7 @@ inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSite &site) noexc
   return IdIn<jmethodID>(env, cls, site, &JNIEnv::GetMethodID);
 }
 
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
 // NativeField's way through the object's class: the site's cache or GetFieldID; then the object is
 // given its class's number when it has none yet, and the site remembers the ID under that number.
 inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &site, jint number) noexcept {
@@ -122,7 +122,7 @@ inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &s
 // the virtual machine's runtime. An object without a number yet, or a Java side without the number
 // field, goes through the object's class, and the object is given its class's number on the way.
 inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site) noexcept {
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
   if (!seam::BypassIdCaches()) {
     jint number = 0;
     if (const jfieldID number_field = NumberField(); number_field != nullptr) {
@@ -161,16 +161,6 @@ void WriteField(JNIEnv *env, jobject obj, const FieldSite &site, J value) noexce
   if (id != nullptr) FieldCalls<J>::Write(env, obj, id, value);
 }
 
-// A one-off read by name, outside any lookup site (nothing is cached), with ReadField's rules.
-template <typename J>
-J ReadFieldNamed(JNIEnv *env, jobject obj, const char *name, const char *sig) noexcept {
-  if (obj == nullptr || Pending(env)) return J{};
-  LocalRef<jclass> cls(env, env->GetObjectClass(obj));
-  if (!cls.ok()) return J{};
-  jfieldID id = env->GetFieldID(cls.get(), name, sig);
-  return id != nullptr ? FieldCalls<J>::Read(env, obj, id) : J{};
-}
+}  // namespace qev::frame
 
-}  // namespace j2ca::frame
-
-#endif  // J2CA_FRAME_FIELD_LOOKUP_H_
+#endif  // QEV_FRAME_FIELD_LOOKUP_H_

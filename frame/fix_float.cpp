@@ -4,7 +4,7 @@
 #include <cstdint>
 
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 #if defined(__i386__) || defined(__x86_64__)
 jint FixFloat() noexcept {
@@ -31,4 +31,4 @@ jint FixFloat() noexcept {
 #error "fixFloat knows the floating-point control of i386, x86_64 and aarch64 only"
 #endif
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame

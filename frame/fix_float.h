@@ -12,14 +12,14 @@
 // rounding mode, and bit 6 and the precision field read as in a fresh x87 word. A thread in the
 // default state (no traps, rounding to nearest) so reads 0x037F on aarch64 as on x86_64. The FPCR's
 // flush-to-zero and default-NaN modes have no place in the word.
-#ifndef J2CA_FRAME_FIX_FLOAT_H_
-#define J2CA_FRAME_FIX_FLOAT_H_
+#ifndef QEV_FRAME_FIX_FLOAT_H_
+#define QEV_FRAME_FIX_FLOAT_H_
 
 #include <jni.h>
 
 #include <cstdint>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // The underflow mask of the word.
 inline constexpr std::uint16_t kUnderflowMask = 0x10;
@@ -59,6 +59,6 @@ constexpr std::uint64_t FpcrWithUnderflowMasked(std::uint64_t fpcr) noexcept { r
 // and returns the control word in effect before, in the x87 layout on every target (above).
 jint FixFloat() noexcept;
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_FIX_FLOAT_H_
+#endif  // QEV_FRAME_FIX_FLOAT_H_

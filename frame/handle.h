@@ -1,12 +1,12 @@
 // The only conversions between a C address as Java carries it (QEVDJAddress) and a C pointer.
-#ifndef J2CA_FRAME_HANDLE_H_
-#define J2CA_FRAME_HANDLE_H_
+#ifndef QEV_FRAME_HANDLE_H_
+#define QEV_FRAME_HANDLE_H_
 
 #include <cstdint>
 
 #include "qevtjs20.h"
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 template <typename T>
 inline T *HandleToPtr(QEVDJAddress handle) noexcept {
@@ -22,6 +22,6 @@ inline QEVDJAddress PtrToHandle(const void *ptr) noexcept {
 // Registry key of an address.
 inline std::uintptr_t AddressKey(const void *ptr) noexcept { return reinterpret_cast<std::uintptr_t>(ptr); }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_HANDLE_H_
+#endif  // QEV_FRAME_HANDLE_H_

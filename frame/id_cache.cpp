@@ -8,7 +8,7 @@
 #include "frame/jni_guards.h"
 #include "frame/names.h"
 
-namespace j2ca::frame {
+namespace qev::frame {
 namespace {
 
 // Serialises the writers of every cache; readers never take it. Filling is rare (once per site and
@@ -211,4 +211,4 @@ jint ClassIdCache::Remember(JNIEnv *env, jclass cls, void *id) noexcept {
   return node->number;
 }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame

@@ -1,14 +1,14 @@
 // The fast build's memory of field and method IDs: what one lookup site found, per exact class. The
 // default build looks every ID up on every call and has no use for it.
-#ifndef J2CA_FRAME_ID_CACHE_H_
-#define J2CA_FRAME_ID_CACHE_H_
+#ifndef QEV_FRAME_ID_CACHE_H_
+#define QEV_FRAME_ID_CACHE_H_
 
 #include <jni.h>
 
 #include <atomic>
 #include <cstdint>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // IDs that one lookup site found, keyed by the exact class they were found in. A class is held through
 // a weak global reference: the cache keeps no class, and so no class loader, reachable; a class that
@@ -109,6 +109,6 @@ class NumberedIds {
   std::atomic<std::atomic<void *> *> chunks_[kChunks] = {};
 };
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_ID_CACHE_H_
+#endif  // QEV_FRAME_ID_CACHE_H_

@@ -1,11 +1,11 @@
 // RAII guards, one per JNI acquire/release pair. A guard whose acquire failed is !ok(), leaves the
 // Java exception that the failure raised pending, and releases nothing.
-#ifndef J2CA_FRAME_JNI_GUARDS_H_
-#define J2CA_FRAME_JNI_GUARDS_H_
+#ifndef QEV_FRAME_JNI_GUARDS_H_
+#define QEV_FRAME_JNI_GUARDS_H_
 
 #include <jni.h>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // True when a Java exception is pending. Every entry that makes JNI calls asks first and, when one
 // is, returns its neutral value without any other JNI call: generated code chains several entries in
@@ -135,6 +135,6 @@ class PendingGlobalRef {
   jobject ref_;
 };
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_JNI_GUARDS_H_
+#endif  // QEV_FRAME_JNI_GUARDS_H_

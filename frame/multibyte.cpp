@@ -12,7 +12,7 @@
 #endif
 static_assert(WCHAR_MAX >= 0x10FFFF, "wide characters of the C library must hold every code point");
 
-namespace j2ca::frame {
+namespace qev::frame {
 namespace {
 
 constexpr std::uint32_t kLastBmp = 0xFFFF;
@@ -151,4 +151,4 @@ std::size_t UnitLength(const std::uint16_t *units) noexcept {
   return length;
 }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame

@@ -1,14 +1,14 @@
 // Conversions between multibyte text in the current C locale and strings of 16-bit units (the width
 // of a Java char). The C library's wide character is 32 bits here, so each character goes through it
 // and a code point above U+FFFF becomes a surrogate pair, joined again on the way back.
-#ifndef J2CA_FRAME_MULTIBYTE_H_
-#define J2CA_FRAME_MULTIBYTE_H_
+#ifndef QEV_FRAME_MULTIBYTE_H_
+#define QEV_FRAME_MULTIBYTE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 // UTF-16 surrogates: a high unit (D800-DBFF) followed by a low unit (DC00-DFFF) stands for one
 // character above U+FFFF.
@@ -58,6 +58,6 @@ std::size_t DecodeStepwise(std::uint16_t *units, std::size_t unit_limit, const c
 // The number of units before the first zero unit.
 std::size_t UnitLength(const std::uint16_t *units) noexcept;
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_MULTIBYTE_H_
+#endif  // QEV_FRAME_MULTIBYTE_H_

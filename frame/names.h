@@ -1,40 +1,41 @@
 // Names the library shares with the Java side: the JNI export-name macro, class names, field names
 // and signatures. Every other file takes them from here, so no name is typed twice.
-#ifndef J2CA_FRAME_NAMES_H_
-#define J2CA_FRAME_NAMES_H_
+#ifndef QEV_FRAME_NAMES_H_
+#define QEV_FRAME_NAMES_H_
 
 #include "qevtjs20.h"
 
 // Export name of a JNI native of a class in the package. Class and method tokens carry the JNI
 // escapes ("_1" for "_") themselves.
-#define J2CA_NATIVE(Class, method) Java_com_zelmo_qev_nuv_j2cppaccess_##Class##_##method
+#define QEV_NATIVE(Class, method) Java_com_zelmo_qev_nuv_j2cppaccess_##Class##_##method
 
 // Opens the definition of an exported native or QEVDJ entry point. A native's definition carries no
 // exception specification, as javac's declaration of it has none; its body is one call of a noexcept
 // function, so no C++ exception leaves it either way.
-#define J2CA_EXPORT extern "C" JNIEXPORT
+#define QEV_EXPORT extern "C" JNIEXPORT
 
-namespace j2ca::frame {
+namespace qev::frame {
 
-#define J2CA_PACKAGE "com/zelmo/qev/nuv/j2cppaccess/"
+#define QEV_PACKAGE "com/zelmo/qev/nuv/j2cppaccess/"
 
-inline constexpr char kBaseClass[] = J2CA_PACKAGE "__J2CPP_";
-inline constexpr char kNullConstructorClass[] = J2CA_PACKAGE "__NullConstructor_";
-inline constexpr char kConvertClass[] = J2CA_PACKAGE "QEVJConvert";
-inline constexpr char kPcharClass[] = J2CA_PACKAGE "PCHAR";
-inline constexpr char kPscharClass[] = J2CA_PACKAGE "PSCHAR";
-inline constexpr char kPucharClass[] = J2CA_PACKAGE "PUCHAR";
-inline constexpr char kPwcharClass[] = J2CA_PACKAGE "PWCHAR";
+inline constexpr char kBaseClass[] = QEV_PACKAGE "__J2CPP_";
+inline constexpr char kNullConstructorClass[] = QEV_PACKAGE "__NullConstructor_";
+inline constexpr char kConvertClass[] = QEV_PACKAGE "QEVJConvert";
+inline constexpr char kPcharClass[] = QEV_PACKAGE "PCHAR";
+inline constexpr char kPscharClass[] = QEV_PACKAGE "PSCHAR";
+inline constexpr char kPucharClass[] = QEV_PACKAGE "PUCHAR";
+inline constexpr char kPwcharClass[] = QEV_PACKAGE "PWCHAR";
 
 // The package jar's common base of the wrappers, by binary name, and its released-wrapper check: an
 // extra that a Java side of the package may lack.
 inline constexpr char kCellWrapperBinaryName[] = "com.zelmo.qev.nuv.j2cppaccess.CellWrapper";
 inline constexpr char kRequireLiveMethod[] = "requireLive";
-inline constexpr char kNoArgVoidSig[] = "()V";
 
-inline constexpr char kProxyCtorName[] = "<init>";
-inline constexpr char kProxyCtorSig[] = "(L" J2CA_PACKAGE "__NullConstructor_;)V";
-inline constexpr char kNoArgCtorSig[] = "()V";
+// Constructors, and the signature of a method with no arguments and no result (a no-argument
+// constructor's among them).
+inline constexpr char kCtorName[] = "<init>";
+inline constexpr char kNoArgVoidSig[] = "()V";
+inline constexpr char kProxyCtorSig[] = "(L" QEV_PACKAGE "__NullConstructor_;)V";
 
 // The base of every Java object that stands for C storage, by its binary name (as Class.getName
 // gives it), and its int field in which the fast build stores the number of the object's class.
@@ -59,13 +60,12 @@ inline constexpr char kValueField[] = "value";
 
 // Value classes: one C value in the field `value`, built through a one-argument constructor whose
 // argument has the field's signature.
-inline constexpr char kUcharClass[] = J2CA_PACKAGE "UCHAR";
-inline constexpr char kWcharClass[] = J2CA_PACKAGE "WCHAR";
-inline constexpr char kScharClass[] = J2CA_PACKAGE "SCHAR";
-inline constexpr char kUshortClass[] = J2CA_PACKAGE "USHORT";
-inline constexpr char kUintClass[] = J2CA_PACKAGE "UINT";
-inline constexpr char kUlongClass[] = J2CA_PACKAGE "ULONG";
-inline constexpr char kCtorName[] = "<init>";
+inline constexpr char kUcharClass[] = QEV_PACKAGE "UCHAR";
+inline constexpr char kWcharClass[] = QEV_PACKAGE "WCHAR";
+inline constexpr char kScharClass[] = QEV_PACKAGE "SCHAR";
+inline constexpr char kUshortClass[] = QEV_PACKAGE "USHORT";
+inline constexpr char kUintClass[] = QEV_PACKAGE "UINT";
+inline constexpr char kUlongClass[] = QEV_PACKAGE "ULONG";
 inline constexpr char kCharSig[] = "C";
 inline constexpr char kByteSig[] = "B";
 inline constexpr char kLongSig[] = "J";
@@ -86,6 +86,6 @@ inline constexpr char kReturnWCharSig[] = "([B)C";
 
 static_assert(sizeof(QEVDJAddress) == sizeof(void *), "the address type must be as wide as a pointer");
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_NAMES_H_
+#endif  // QEV_FRAME_NAMES_H_

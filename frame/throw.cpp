@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace j2ca::frame {
+namespace qev::frame {
 namespace {
 const char *ClassName(JavaError error) noexcept {
   switch (error) {
@@ -43,4 +43,4 @@ bool RequireArgument(JNIEnv *env, const void *argument, const char *what) noexce
   return false;
 }
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame

@@ -1,10 +1,10 @@
 // Raising the library's own Java exceptions. Class names live in one table.
-#ifndef J2CA_FRAME_THROW_H_
-#define J2CA_FRAME_THROW_H_
+#ifndef QEV_FRAME_THROW_H_
+#define QEV_FRAME_THROW_H_
 
 #include <jni.h>
 
-namespace j2ca::frame {
+namespace qev::frame {
 
 enum class JavaError {
   kNullPointer,
@@ -27,6 +27,6 @@ void ThrowJavaF(JNIEnv *env, JavaError error, const char *format, ...) noexcept
 // argument is null" pending, when `argument` is null.
 bool RequireArgument(JNIEnv *env, const void *argument, const char *what) noexcept;
 
-}  // namespace j2ca::frame
+}  // namespace qev::frame
 
-#endif  // J2CA_FRAME_THROW_H_
+#endif  // QEV_FRAME_THROW_H_

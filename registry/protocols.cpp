@@ -13,7 +13,7 @@
 #include "frame/throw.h"
 #include "registry/registry.h"
 
-namespace j2ca::registry {
+namespace qev::registry {
 
 namespace {
 
@@ -180,7 +180,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   // asked for once, for both.
   jclass cls = nullptr;
   auto field = [env, self, &cls](const frame::FieldSite &site) noexcept -> jfieldID {
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
     if (!frame::seam::BypassIdCaches()) return frame::NativeField(env, self, site);
 #endif
     if (cls == nullptr && (cls = env->GetObjectClass(self)) == nullptr) return nullptr;
@@ -260,4 +260,4 @@ bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit
   return false;
 }
 
-}  // namespace j2ca::registry
+}  // namespace qev::registry

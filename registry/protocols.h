@@ -1,7 +1,7 @@
 // The wrapper creation and release protocols that every wrapper family follows, and the capacity
 // of the cells they make. Wrappers call these; none restates the steps.
-#ifndef J2CA_REGISTRY_PROTOCOLS_H_
-#define J2CA_REGISTRY_PROTOCOLS_H_
+#ifndef QEV_REGISTRY_PROTOCOLS_H_
+#define QEV_REGISTRY_PROTOCOLS_H_
 
 #include <jni.h>
 
@@ -11,7 +11,7 @@
 #include "frame/alloc.h"
 #include "frame/field_lookup.h"
 
-namespace j2ca::registry {
+namespace qev::registry {
 
 // Step 1 of creation: the ID of the wrapper's field handle, as its class names it. False with
 // NoSuchFieldError pending when the field is missing. The ID of delete_c_object is looked up only when
@@ -93,6 +93,6 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
 // registry lock cannot be taken.
 bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept;
 
-}  // namespace j2ca::registry
+}  // namespace qev::registry
 
-#endif  // J2CA_REGISTRY_PROTOCOLS_H_
+#endif  // QEV_REGISTRY_PROTOCOLS_H_

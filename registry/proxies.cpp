@@ -11,7 +11,7 @@
 #include "registry/protocols.h"
 #include "registry/registry.h"
 
-namespace j2ca::registry {
+namespace qev::registry {
 namespace {
 
 enum class StringUnit { kNone, kByte, kWide };
@@ -114,11 +114,11 @@ jobject NewProxy(JNIEnv *env, jclass cls, jmethodID ctor, jobject marker, const 
 }
 
 }  // namespace
-}  // namespace j2ca::registry
+}  // namespace qev::registry
 
-J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *className,
+QEV_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *className,
                                                        const void *cAddress) noexcept {
-  using namespace j2ca;
+  using namespace qev;
   if (env->ExceptionCheck()) return nullptr;
   if (!frame::RequireArgument(env, className, "class name")) return nullptr;
   const std::uintptr_t key = frame::AddressKey(cAddress);
@@ -136,7 +136,7 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
   if (!registry::CheckClassName(env, className)) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(className));
   if (!cls.ok()) return nullptr;
-  static frame::MethodSite proxy_ctor{frame::kProxyCtorName, frame::kProxyCtorSig};
+  static frame::MethodSite proxy_ctor{frame::kCtorName, frame::kProxyCtorSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), proxy_ctor);
   if (ctor == nullptr) return nullptr;
   frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
@@ -154,12 +154,12 @@ J2CA_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *
   return registry::NewProxy(env, cls.get(), ctor, marker.get(), className, cAddress);
 }
 
-J2CA_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
-  using namespace j2ca;
+QEV_EXPORT jobject JNICALL QEVDJgetNCObject(JNIEnv *env) noexcept {
+  using namespace qev;
   if (env->ExceptionCheck()) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(frame::kNullConstructorClass));
   if (!cls.ok()) return nullptr;
-  static frame::MethodSite no_arg_ctor{frame::kProxyCtorName, frame::kNoArgCtorSig};
+  static frame::MethodSite no_arg_ctor{frame::kCtorName, frame::kNoArgVoidSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), no_arg_ctor);
   if (ctor == nullptr) return nullptr;
   return env->NewObject(cls.get(), ctor);

@@ -19,7 +19,7 @@
 #include "frame/names.h"
 #include "frame/seam.h"
 
-namespace j2ca::registry {
+namespace qev::registry {
 namespace {
 
 // What the registry keeps for one address.
@@ -267,17 +267,17 @@ RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept {
   return RemoveOutcome::kRemoved;
 }
 
-}  // namespace j2ca::registry
+}  // namespace qev::registry
 
-J2CA_EXPORT void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAddress) noexcept {
-  (void)j2ca::registry::Enter(javaObject, j2ca::frame::AddressKey(cAddress));
+QEV_EXPORT void JNICALL QEVDJEnterObjectPair(jobject javaObject, const void *cAddress) noexcept {
+  (void)qev::registry::Enter(javaObject, qev::frame::AddressKey(cAddress));
 }
 
-J2CA_EXPORT jobject JNICALL QEVDJGetJavaObject(const void *cAddress) noexcept {
-  return j2ca::registry::Find(j2ca::frame::AddressKey(cAddress));
+QEV_EXPORT jobject JNICALL QEVDJGetJavaObject(const void *cAddress) noexcept {
+  return qev::registry::Find(qev::frame::AddressKey(cAddress));
 }
 
-J2CA_EXPORT void JNICALL QEVDJRemoveEntry(const void *cAddress) noexcept {
-  (void)j2ca::registry::Remove(j2ca::frame::AddressKey(cAddress));
+QEV_EXPORT void JNICALL QEVDJRemoveEntry(const void *cAddress) noexcept {
+  (void)qev::registry::Remove(qev::frame::AddressKey(cAddress));
 }
 

@@ -5,8 +5,8 @@
 // capacity in bytes: the bound that writers check. The capacity lives and dies with the entry, so no
 // record of it can outlive the wrapper's registration. No function here makes a JNI call, and none
 // holds the lock across anything but a tree operation (ScopedLock, for proxy construction, aside).
-#ifndef J2CA_REGISTRY_REGISTRY_H_
-#define J2CA_REGISTRY_REGISTRY_H_
+#ifndef QEV_REGISTRY_REGISTRY_H_
+#define QEV_REGISTRY_REGISTRY_H_
 
 #include <jni.h>
 
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace j2ca::registry {
+namespace qev::registry {
 
 enum class EnterOutcome {
   kEntered,     // the pair is in the registry; the registry now holds the reference
@@ -102,6 +102,6 @@ class ScopedLock {
 // The message of the InternalError that every Java-facing caller raises when the lock cannot be taken.
 inline constexpr char kLockFailureMessage[] = "the object registry lock cannot be taken";
 
-}  // namespace j2ca::registry
+}  // namespace qev::registry
 
-#endif  // J2CA_REGISTRY_REGISTRY_H_
+#endif  // QEV_REGISTRY_REGISTRY_H_

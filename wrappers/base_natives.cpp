@@ -7,7 +7,7 @@
 #include "java_natives.h"
 #include "registry/protocols.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 // Whether the object's handle is 0; a class without the field reads as 0, with NoSuchFieldError
@@ -20,17 +20,17 @@ jboolean IsNull(JNIEnv *env, jobject self) noexcept {
 }
 
 }  // namespace
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
-J2CA_EXPORT jboolean JNICALL J2CA_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) {
-  return j2ca::wrappers::IsNull(env, self);
+QEV_EXPORT jboolean JNICALL QEV_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) {
+  return qev::wrappers::IsNull(env, self);
 }
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) {
-  j2ca::registry::ReleaseCell(env, self, j2ca::registry::ReleaseMode::kDeletep);
+QEV_EXPORT void JNICALL QEV_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) {
+  qev::registry::ReleaseCell(env, self, qev::registry::ReleaseMode::kDeletep);
 }
 
 // Static natives: each receives its class, which is not touched.
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) { return j2ca::frame::FixFloat(); }
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) { return j2ca::frame::FixFloat(); }
-J2CA_EXPORT jint JNICALL J2CA_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) { return j2ca::frame::FixFloat(); }
+QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }
+QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }
+QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }

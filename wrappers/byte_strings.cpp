@@ -6,7 +6,7 @@
 #include "frame/multibyte.h"
 #include "wrappers/string_cell.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 template <typename C>
@@ -41,11 +41,11 @@ struct ByteText {
 };
 
 }  // namespace
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
-#define J2CA_STAMP_BYTE_STRING_ROW(Class, C) J2CA_STAMP_STRING_CLASS(Class, j2ca::wrappers::ByteText<C>)
+#define QEV_STAMP_BYTE_STRING_ROW(Class, C) QEV_STAMP_STRING_CLASS(Class, qev::wrappers::ByteText<C>)
 
-J2CA_BYTE_STRING_ROWS(J2CA_STAMP_BYTE_STRING_ROW)
+QEV_BYTE_STRING_ROWS(QEV_STAMP_BYTE_STRING_ROW)
 
-#undef J2CA_STAMP_BYTE_STRING_ROW
-#undef J2CA_STAMP_STRING_CLASS
+#undef QEV_STAMP_BYTE_STRING_ROW
+#undef QEV_STAMP_STRING_CLASS

@@ -14,7 +14,7 @@
 #include "frame/jni_guards.h"
 #include "frame/names.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 // What one exact class offers: the requireLive method of the package's CellWrapper when the class
@@ -109,4 +109,4 @@ void RequireLive(JNIEnv *env, jobject self) noexcept {
   (void)env->ExceptionCheck();  // the caller returns at once; the checked JNI wants the test made
 }
 
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers

@@ -1,7 +1,7 @@
 // Reading and writing a wrapper's cell through its handle, and the conversions between a Java value
 // and a cell value. Shared by the numeric and the character wrappers.
-#ifndef J2CA_WRAPPERS_CELL_ACCESS_H_
-#define J2CA_WRAPPERS_CELL_ACCESS_H_
+#ifndef QEV_WRAPPERS_CELL_ACCESS_H_
+#define QEV_WRAPPERS_CELL_ACCESS_H_
 
 #include <jni.h>
 
@@ -13,7 +13,7 @@
 #include "frame/names.h"
 #include "qevtjs20.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 
 using frame::ToC;
 using frame::ToJava;
@@ -52,6 +52,6 @@ inline C LoadCell(const void *cell) noexcept {
   return value;
 }
 
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
-#endif  // J2CA_WRAPPERS_CELL_ACCESS_H_
+#endif  // QEV_WRAPPERS_CELL_ACCESS_H_

@@ -8,7 +8,7 @@
 #include "wrappers/cell_access.h"
 #include "wrappers/family_rows.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 // A one-byte cell of C type C. A Java character goes in as its low 8 bits and comes out as the byte
@@ -85,85 +85,85 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 }
 
 }  // namespace
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
 // RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
 
-#define J2CA_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {         \
-    j2ca::wrappers::NarrowCharCell<C>::Init(env, self);                                                        \
+#define QEV_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {         \
+    qev::wrappers::NarrowCharCell<C>::Init(env, self);                                                        \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self,                   \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self,                   \
                                                                   jchar value) {                      \
-    j2ca::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                         \
+    qev::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                         \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self,                   \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self,                   \
                                                                   jbyte value) {                      \
-    j2ca::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                         \
+    qev::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                         \
   }                                                                                                            \
-  J2CA_EXPORT jchar JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                  \
-    return j2ca::wrappers::NarrowCharCell<C>::GetChar(env, self);                                              \
+  QEV_EXPORT jchar JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                  \
+    return qev::wrappers::NarrowCharCell<C>::GetChar(env, self);                                              \
   }                                                                                                            \
-  J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {               \
-    return j2ca::wrappers::NarrowCharCell<C>::GetByte(env, self);                                              \
+  QEV_EXPORT jbyte JNICALL QEV_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {               \
+    return qev::wrappers::NarrowCharCell<C>::GetByte(env, self);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {      \
-    j2ca::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                              \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {      \
+    qev::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
-    j2ca::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                              \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
+    qev::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                              \
   }                                                                                                            \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                \
-    j2ca::wrappers::Finalize(env, self);                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                \
+    qev::wrappers::Finalize(env, self);                                                                       \
   }
 
-J2CA_NARROW_CHAR_ROWS(J2CA_STAMP_NARROW_CHAR_CLASS)
+QEV_NARROW_CHAR_ROWS(QEV_STAMP_NARROW_CHAR_CLASS)
 
-#undef J2CA_STAMP_NARROW_CHAR_CLASS
+#undef QEV_STAMP_NARROW_CHAR_CLASS
 
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
-using RscharCell = j2ca::wrappers::NarrowCharCell<signed char>;
+using RscharCell = qev::wrappers::NarrowCharCell<signed char>;
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
   RscharCell::Init(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::InitWithByte(env, self, value);
 }
-J2CA_EXPORT jbyte JNICALL J2CA_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
+QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
   return RscharCell::GetByte(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::SetByte(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
-  j2ca::wrappers::Finalize(env, self);
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
+  qev::wrappers::Finalize(env, self);
 }
 
 // RWCHAR.
-using j2ca::wrappers::WideCharCell;
+using qev::wrappers::WideCharCell;
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
   WideCharCell::Init(env, self, 0);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
   WideCharCell::Init(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::InitWithBytes(env, self, bytes);
 }
-J2CA_EXPORT jchar JNICALL J2CA_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
+QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
   return WideCharCell::Get(env, self);
 }
-J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) {
+QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) {
   return WideCharCell::GetBytes(env, self);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) {
   WideCharCell::Set(env, self, value);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::SetFromBytes(env, self, bytes);
 }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
-  j2ca::wrappers::Finalize(env, self);
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
+  qev::wrappers::Finalize(env, self);
 }

@@ -6,7 +6,7 @@
 #include "wrappers/cell_access.h"
 #include "wrappers/family_rows.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 template <typename C, typename J>
@@ -31,31 +31,31 @@ struct NumericCell {
 };
 
 }  // namespace
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
-#define J2CA_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                  \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) { \
-    j2ca::wrappers::NumericCell<C, J>::Init(env, self);                                                \
+#define QEV_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                  \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) { \
+    qev::wrappers::NumericCell<C, J>::Init(env, self);                                                \
   }                                                                                                    \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self,    \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self,    \
                                                                          J value) {           \
-    j2ca::wrappers::NumericCell<C, J>::InitWith(env, self, value);                                     \
+    qev::wrappers::NumericCell<C, J>::InitWith(env, self, value);                                     \
   }                                                                                                    \
-  J2CA_EXPORT J JNICALL J2CA_NATIVE(Class, getter)(JNIEnv * env, jobject self) {              \
-    return j2ca::wrappers::NumericCell<C, J>::Get(env, self);                                          \
+  QEV_EXPORT J JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {              \
+    return qev::wrappers::NumericCell<C, J>::Get(env, self);                                          \
   }                                                                                                    \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) {  \
-    j2ca::wrappers::NumericCell<C, J>::Set(env, self, value);                                          \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) {  \
+    qev::wrappers::NumericCell<C, J>::Set(env, self, value);                                          \
   }                                                                                                    \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {        \
-    j2ca::wrappers::NumericCell<C, J>::Finalize(env, self);                                            \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {        \
+    qev::wrappers::NumericCell<C, J>::Finalize(env, self);                                            \
   }
 
-#define J2CA_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter)\
-  J2CA_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)       \
-  J2CA_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
+#define QEV_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter)\
+  QEV_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)       \
+  QEV_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
 
-J2CA_NUMERIC_ROWS(J2CA_STAMP_NUMERIC_ROW)
+QEV_NUMERIC_ROWS(QEV_STAMP_NUMERIC_ROW)
 
-#undef J2CA_STAMP_NUMERIC_ROW
-#undef J2CA_STAMP_NUMERIC_CLASS
+#undef QEV_STAMP_NUMERIC_ROW
+#undef QEV_STAMP_NUMERIC_CLASS

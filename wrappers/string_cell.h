@@ -1,8 +1,8 @@
 // The natives of the string pointer wrappers PCHAR, PUCHAR, PSCHAR and PWCHAR: one template over the
 // kind of text the buffer holds (bytes, or 16-bit units), and the macro that stamps the eight exports
 // of one class. The byte strings and the wide string differ only in their Text policy.
-#ifndef J2CA_WRAPPERS_STRING_CELL_H_
-#define J2CA_WRAPPERS_STRING_CELL_H_
+#ifndef QEV_WRAPPERS_STRING_CELL_H_
+#define QEV_WRAPPERS_STRING_CELL_H_
 
 #include <jni.h>
 
@@ -23,7 +23,7 @@
 #include "wrappers/cell_access.h"
 #include "wrappers/family_rows.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 
 // A new Java byte array holding the `length` bytes at `data`. Null with an exception pending when the
 // array cannot be made, or (OutOfMemoryError) when `length` exceeds the largest Java array.
@@ -109,7 +109,7 @@ struct StringCell {
     if (!frame::RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
     if constexpr (Text::kHoldsModifiedUtf8) {
       if (!frame::seam::BypassIdCaches() && SetModifiedUtf8(env, buffer, text)) return;
     }
@@ -129,7 +129,7 @@ struct StringCell {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self);
     if (buffer == nullptr) return;
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
     if constexpr (sizeof(Unit) == 1) {
       if (!frame::seam::BypassIdCaches()) {
         SetByteText(env, buffer, bytes);
@@ -150,7 +150,7 @@ struct StringCell {
   }
 
  private:
-#if J2CA_FAST_BUILD
+#if QEV_FAST_BUILD
   // The fast build's SetString for a buffer that holds the modified UTF-8 form as it is: the form is
   // written straight into the buffer (GetStringUTFRegion), with no copy made and freed on the way. The
   // buffer ends up as SetString leaves it in the default build.
@@ -209,36 +209,36 @@ struct StringCell {
   }
 };
 
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
 // The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
-#define J2CA_STAMP_STRING_CLASS(Class, Text)                                                                       \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) { \
-    j2ca::wrappers::StringCell<Text>::InitSize(env, self, size);                                                   \
+#define QEV_STAMP_STRING_CLASS(Class, Text)                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) { \
+    qev::wrappers::StringCell<Text>::InitSize(env, self, size);                                                   \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,     \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,     \
                                                                                   jstring text) {         \
-    j2ca::wrappers::StringCell<Text>::InitString(env, self, text);                                                 \
+    qev::wrappers::StringCell<Text>::InitString(env, self, text);                                                 \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                      \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                      \
                                                                    jbyteArray bytes) {                    \
-    j2ca::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                                 \
+    qev::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                                 \
   }                                                                                                                \
-  J2CA_EXPORT jstring JNICALL J2CA_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {               \
-    return j2ca::wrappers::StringCell<Text>::ToString(env, self);                                                  \
+  QEV_EXPORT jstring JNICALL QEV_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {               \
+    return qev::wrappers::StringCell<Text>::ToString(env, self);                                                  \
   }                                                                                                                \
-  J2CA_EXPORT jbyteArray JNICALL J2CA_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {             \
-    return j2ca::wrappers::StringCell<Text>::ToBytes(env, self);                                                   \
+  QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {             \
+    return qev::wrappers::StringCell<Text>::ToBytes(env, self);                                                   \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {  \
-    j2ca::wrappers::StringCell<Text>::SetString(env, self, text);                                                  \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {  \
+    qev::wrappers::StringCell<Text>::SetString(env, self, text);                                                  \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                            \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                            \
                                                             jbyteArray bytes) {                           \
-    j2ca::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                  \
+    qev::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                  \
   }                                                                                                                \
-  J2CA_EXPORT void JNICALL J2CA_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                    \
-    j2ca::wrappers::StringCell<Text>::Finalize(env, self);                                                         \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                    \
+    qev::wrappers::StringCell<Text>::Finalize(env, self);                                                         \
   }
 
-#endif  // J2CA_WRAPPERS_STRING_CELL_H_
+#endif  // QEV_WRAPPERS_STRING_CELL_H_

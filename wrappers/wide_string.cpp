@@ -10,7 +10,7 @@
 #include "frame/multibyte.h"
 #include "wrappers/string_cell.h"
 
-namespace j2ca::wrappers {
+namespace qev::wrappers {
 namespace {
 
 static_assert(std::is_same_v<jchar, std::uint16_t>, "a Java char is the 16-bit unit of the conversions");
@@ -66,10 +66,10 @@ struct WideText {
 };
 
 }  // namespace
-}  // namespace j2ca::wrappers
+}  // namespace qev::wrappers
 
-#define J2CA_STAMP_WIDE_STRING_ROW(Class, Unit) J2CA_STAMP_STRING_CLASS(Class, j2ca::wrappers::WideText)
-J2CA_WIDE_STRING_ROWS(J2CA_STAMP_WIDE_STRING_ROW)
-#undef J2CA_STAMP_WIDE_STRING_ROW
+#define QEV_STAMP_WIDE_STRING_ROW(Class, Unit) QEV_STAMP_STRING_CLASS(Class, qev::wrappers::WideText)
+QEV_WIDE_STRING_ROWS(QEV_STAMP_WIDE_STRING_ROW)
+#undef QEV_STAMP_WIDE_STRING_ROW
 
-#undef J2CA_STAMP_STRING_CLASS
+#undef QEV_STAMP_STRING_CLASS

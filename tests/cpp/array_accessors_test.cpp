@@ -22,15 +22,24 @@ using qev_test::JniTest;
 using qev_test::Pkg;
 using qev_test::ScopedLocale;
 
+// Reads the field `name` of obj, as the accessors write it, by its own lookup: nothing cached.
+template <typename J>
+J ReadFieldNamed(JNIEnv *env, jobject obj, const char *name, const char *sig) {
+  jclass cls = env->GetObjectClass(obj);
+  jfieldID id = env->GetFieldID(cls, name, sig);
+  env->DeleteLocalRef(cls);
+  return id != nullptr ? qev::frame::FieldCalls<J>::Read(env, obj, id) : J{};
+}
+
 // One traits type per row of the accessors' own row list.
 #define QEV_ROW_TRAITS(Name, CType, class_name, JType, signature, ctor_signature)         \
   struct Name##Row {                                                                      \
     using C = CType;                                                                      \
     using J = JType;                                                                      \
     static constexpr const char *kName = #Name;                                           \
-    static constexpr const char *kClass = j2ca::frame::class_name;                        \
-    static constexpr const char *kSig = j2ca::frame::signature;                           \
-    static constexpr const char *kCtorSig = j2ca::frame::ctor_signature;                  \
+    static constexpr const char *kClass = qev::frame::class_name;                        \
+    static constexpr const char *kSig = qev::frame::signature;                           \
+    static constexpr const char *kCtorSig = qev::frame::ctor_signature;                  \
     static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer) {                 \
       QEVDJget##Name##Array(env, array, n, buffer);                                       \
     }                                                                                     \
@@ -38,7 +47,7 @@ using qev_test::ScopedLocale;
       QEVDJset##Name##Array(env, array, n, buffer);                                       \
     }                                                                                     \
   };
-J2CA_PLAIN_ARRAY_ROWS(QEV_ROW_TRAITS)
+QEV_PLAIN_ARRAY_ROWS(QEV_ROW_TRAITS)
 #undef QEV_ROW_TRAITS
 
 // Value tables per row. to_java: C values and the Java value each must become (and read back as).
@@ -102,7 +111,7 @@ class PlainArrayTest : public JniTest {
   J ValueAt(jobjectArray array, jsize i) {
     jobject element = env_->GetObjectArrayElement(array, i);
     EXPECT_NE(element, nullptr) << i;
-    J v = j2ca::frame::ReadFieldNamed<J>(env_, element, j2ca::frame::kValueField, Row::kSig);
+    J v = ReadFieldNamed<J>(env_, element, qev::frame::kValueField, Row::kSig);
     env_->DeleteLocalRef(element);
     return v;
   }
@@ -217,7 +226,7 @@ class ArrayAccessorsTest : public JniTest {
   }
   jchar CharAt(jobjectArray array, jsize i) {
     jobject element = env_->GetObjectArrayElement(array, i);
-    jchar v = j2ca::frame::ReadFieldNamed<jchar>(env_, element, "value", "C");
+    jchar v = ReadFieldNamed<jchar>(env_, element, "value", "C");
     env_->DeleteLocalRef(element);
     return v;
   }

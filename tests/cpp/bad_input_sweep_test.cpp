@@ -747,51 +747,51 @@ void AddProxyCases(std::vector<SweepCase> &table) {
   };
   const Row rows[] = {
       {"isNULL", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { return Show(static_cast<long long>(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(k.env, o))); },
+       [](Kit &k, jobject o) { return Show(static_cast<long long>(QEV_NATIVE(_1_1J2CPP_1, isNULL)(k.env, o))); },
        kNoSuchField, "1"},
       {"isNULL", "FieldBoxes$WrongTypes",
-       [](Kit &k, jobject o) { return Show(static_cast<long long>(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(k.env, o))); },
+       [](Kit &k, jobject o) { return Show(static_cast<long long>(QEV_NATIVE(_1_1J2CPP_1, isNULL)(k.env, o))); },
        kNoSuchField, "1"},
       {"deletep", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { J2CA_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) { QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, kNoSuchField, ""},
       {"deletep (handle 0, so delete_c_object is not read)", "HandleOnly",
-       [](Kit &k, jobject o) { J2CA_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, "", ""},
+       [](Kit &k, jobject o) { QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, "", ""},
       {"PINT.finalizer (reads delete_c_object)", "HandleOnly",
-       [](Kit &k, jobject o) { J2CA_NATIVE(PINT, finalizer)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) { QEV_NATIVE(PINT, finalizer)(k.env, o); return std::string(); }, kNoSuchField, ""},
       {"PINT.InitPINT_p", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { J2CA_NATIVE(PINT, InitPINT_1p)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) { QEV_NATIVE(PINT, InitPINT_1p)(k.env, o); return std::string(); }, kNoSuchField, ""},
       {"PINT.intValue", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { return Show(static_cast<long long>(J2CA_NATIVE(PINT, intValue)(k.env, o))); },
+       [](Kit &k, jobject o) { return Show(static_cast<long long>(QEV_NATIVE(PINT, intValue)(k.env, o))); },
        kNoSuchField, "0"},
       {"PINT.setIntValue", "FieldBoxes$WrongTypes",
-       [](Kit &k, jobject o) { J2CA_NATIVE(PINT, setIntValue)(k.env, o, 5); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) { QEV_NATIVE(PINT, setIntValue)(k.env, o, 5); return std::string(); }, kNoSuchField, ""},
       {"PCHAR.InitPCHAR_pLjava_lang_String", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
-         J2CA_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(k.env, o, k.env->NewStringUTF("abc"));
+         QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(k.env, o, k.env->NewStringUTF("abc"));
          return std::string();
        },
        kNoSuchField, ""},
       {"PCHAR.toString_p", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { return ShowRef(k.env, J2CA_NATIVE(PCHAR, toString_1p)(k.env, o)); }, kNoSuchField, "null"},
+       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PCHAR, toString_1p)(k.env, o)); }, kNoSuchField, "null"},
       {"PCHAR.setString_pS", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
-         J2CA_NATIVE(PCHAR, setString_1pS)(k.env, o, k.env->NewStringUTF("abc"));
+         QEV_NATIVE(PCHAR, setString_1pS)(k.env, o, k.env->NewStringUTF("abc"));
          return std::string();
        },
        kNoSuchField, ""},
       {"PWCHAR.toBytes_p", "FieldBoxes$WrongTypes",
-       [](Kit &k, jobject o) { return ShowRef(k.env, J2CA_NATIVE(PWCHAR, toBytes_1p)(k.env, o)); }, kNoSuchField, "null"},
+       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PWCHAR, toBytes_1p)(k.env, o)); }, kNoSuchField, "null"},
       {"RWCHAR.InitRWCHAR_pBa", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
-         J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(k.env, o, k.Bytes({0x41}));
+         QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(k.env, o, k.Bytes({0x41}));
          return std::string();
        },
        kNoSuchField, ""},
       {"RWCHAR.byteValue", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { return ShowRef(k.env, J2CA_NATIVE(RWCHAR, byteValue)(k.env, o)); }, kNoSuchField, "null"},
+       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(RWCHAR, byteValue)(k.env, o)); }, kNoSuchField, "null"},
       {"RWCHAR.setWcharValue_pB", "FieldBoxes$WrongTypes",
        [](Kit &k, jobject o) {
-         J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(k.env, o, k.Bytes({0x41}));
+         QEV_NATIVE(RWCHAR, setWcharValue_1pB)(k.env, o, k.Bytes({0x41}));
          return std::string();
        },
        kNoSuchField, ""},

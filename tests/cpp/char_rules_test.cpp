@@ -14,9 +14,9 @@
 
 namespace {
 
-using j2ca::access::BytePair;
-using j2ca::access::DecodeMultibyte;
-using j2ca::access::EncodeMultibyte;
+using qev::access::BytePair;
+using qev::access::DecodeMultibyte;
+using qev::access::EncodeMultibyte;
 
 class LocaleTest : public ::testing::Test {
  protected:

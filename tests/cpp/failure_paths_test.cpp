@@ -182,25 +182,25 @@ struct Creator {
 };
 
 const Creator kCreators[] = {
-    {"PINT", "PINT", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { J2CA_NATIVE(PINT, InitPINT_1pI)(e, w, 7); }},
+    {"PINT", "PINT", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(PINT, InitPINT_1pI)(e, w, 7); }},
     {"PCHAR_size", "PCHAR", Creator::kNone,
-     [](JNIEnv *e, jobject w, jobject) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 5); }},
+     [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 5); }},
     {"PCHAR_String", "PCHAR", Creator::kString,
-     [](JNIEnv *e, jobject w, jobject s) { J2CA_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
+     [](JNIEnv *e, jobject w, jobject s) { QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
     {"PCHAR_bytes", "PCHAR", Creator::kBytes,
-     [](JNIEnv *e, jobject w, jobject b) { J2CA_NATIVE(PCHAR, InitPCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
+     [](JNIEnv *e, jobject w, jobject b) { QEV_NATIVE(PCHAR, InitPCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
     {"PWCHAR_String", "PWCHAR", Creator::kString,
-     [](JNIEnv *e, jobject w, jobject s) { J2CA_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
+     [](JNIEnv *e, jobject w, jobject s) { QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
     {"PWCHAR_bytes", "PWCHAR", Creator::kBytes,
-     [](JNIEnv *e, jobject w, jobject b) { J2CA_NATIVE(PWCHAR, InitPWCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
-    {"RCHAR", "RCHAR", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { J2CA_NATIVE(RCHAR, InitRCHAR_1pC)(e, w, 0x41); }},
+     [](JNIEnv *e, jobject w, jobject b) { QEV_NATIVE(PWCHAR, InitPWCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
+    {"RCHAR", "RCHAR", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(RCHAR, InitRCHAR_1pC)(e, w, 0x41); }},
     // RWCHAR copies the two bytes it looks at; it takes no array elements.
     {"RWCHAR_bytes", "RWCHAR", Creator::kNone,
      [](JNIEnv *e, jobject w, jobject) {
        jbyteArray pair = e->NewByteArray(2);
        const jbyte bytes[2] = {0x41, 0};
        e->SetByteArrayRegion(pair, 0, 2, bytes);
-       J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, w, pair);
+       QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, w, pair);
        e->DeleteLocalRef(pair);
      }},
 };
@@ -265,7 +265,7 @@ TEST_P(CreationFailureTest, LeavesNoCellNoEntryNoReference) {
   ASSERT_NE(cell, nullptr);
   EXPECT_TRUE(Entered(cell, self));
   const long long frees = QEVDJTestFreeCount();
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, self);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, self);
   EXPECT_EQ(TakeExceptionText(), "");
   EXPECT_EQ(QEVDJTestFreeCount(), frees + 1);
   EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
@@ -288,11 +288,11 @@ struct ReleaseCase {
 
 void Release(JNIEnv *env, const char *cls, ReleaseMode mode, jobject w) {
   if (mode == ReleaseMode::kDeletep) {
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env, w);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env, w);
   } else if (std::strcmp(cls, "PINT") == 0) {
-    J2CA_NATIVE(PINT, finalizer)(env, w);
+    QEV_NATIVE(PINT, finalizer)(env, w);
   } else {
-    J2CA_NATIVE(PCHAR, finalizer)(env, w);
+    QEV_NATIVE(PCHAR, finalizer)(env, w);
   }
 }
 
@@ -325,9 +325,9 @@ TEST_P(ReleaseFailureTest, FreesNothingAndARetryFreesOnce) {
   const ReleaseCase &c = GetParam();
   jobject w = Wrapper(c.cls);
   if (std::strcmp(c.cls, "PINT") == 0) {
-    J2CA_NATIVE(PINT, InitPINT_1pI)(env_, w, 7);
+    QEV_NATIVE(PINT, InitPINT_1pI)(env_, w, 7);
   } else {
-    J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(env_, w, 8);
+    QEV_NATIVE(PCHAR, InitPCHAR_1pI)(env_, w, 8);
   }
   ASSERT_EQ(TakeExceptionText(), "");
   const void *cell = Cell(w);
@@ -411,7 +411,7 @@ TEST_P(ProxyFailureTest, ReturnsNullAndEntersNothing) {
   if (c.address == ProxyCase::kCString) address = text;
   if (c.address == ProxyCase::kEnteredCell) {
     owner = Wrapper(c.cls);
-    J2CA_NATIVE(PINT, InitPINT_1pI)(env_, owner, 3);
+    QEV_NATIVE(PINT, InitPINT_1pI)(env_, owner, 3);
     address = Cell(owner);
   }
   jobject result = env_->NewStringUTF("not set");
@@ -433,7 +433,7 @@ TEST_P(ProxyFailureTest, ReturnsNullAndEntersNothing) {
   EXPECT_EQ(Cell(proxy), address);
   if (owner != nullptr) {
     EXPECT_TRUE(env_->IsSameObject(proxy, owner));
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, owner);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, owner);
   } else {
     EXPECT_EQ(Owns(proxy), JNI_FALSE);
   }
@@ -475,9 +475,9 @@ class AccessFailureTest : public FailurePathTest, public ::testing::WithParamInt
     jobject w = Wrapper(cls);
     jstring abc = env_->NewStringUTF("abc");
     if (std::strcmp(cls, "PWCHAR") == 0) {
-      J2CA_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(env_, w, abc);
+      QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(env_, w, abc);
     } else {
-      J2CA_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(env_, w, abc);
+      QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(env_, w, abc);
     }
     EXPECT_EQ(TakeExceptionText(), "");
     wrappers_.push_back(w);
@@ -485,8 +485,8 @@ class AccessFailureTest : public FailurePathTest, public ::testing::WithParamInt
   }
   // The text the wrapper holds, through toString_p.
   std::string TextOf(jobject w, const char *cls) {
-    jstring s = std::strcmp(cls, "PWCHAR") == 0 ? J2CA_NATIVE(PWCHAR, toString_1p)(env_, w)
-                                                : J2CA_NATIVE(PCHAR, toString_1p)(env_, w);
+    jstring s = std::strcmp(cls, "PWCHAR") == 0 ? QEV_NATIVE(PWCHAR, toString_1p)(env_, w)
+                                                : QEV_NATIVE(PCHAR, toString_1p)(env_, w);
     EXPECT_NE(s, nullptr);
     return s != nullptr ? Utf(s) : "<null>";
   }
@@ -514,7 +514,7 @@ class AccessFailureTest : public FailurePathTest, public ::testing::WithParamInt
 
  protected:
   void TearDown() override {
-    for (jobject w : wrappers_) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+    for (jobject w : wrappers_) QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
     FailurePathTest::TearDown();
   }
 
@@ -529,9 +529,9 @@ Scenario ReadString(AccessFailureTest &t, const char *cls, bool bytes) {
   const bool wide = std::strcmp(cls, "PWCHAR") == 0;
   return {[=](JNIEnv *e) {
             if (bytes) {
-              *result = wide ? J2CA_NATIVE(PWCHAR, toBytes_1p)(e, w) : J2CA_NATIVE(PCHAR, toBytes_1p)(e, w);
+              *result = wide ? QEV_NATIVE(PWCHAR, toBytes_1p)(e, w) : QEV_NATIVE(PCHAR, toBytes_1p)(e, w);
             } else {
-              *result = wide ? J2CA_NATIVE(PWCHAR, toString_1p)(e, w) : J2CA_NATIVE(PCHAR, toString_1p)(e, w);
+              *result = wide ? QEV_NATIVE(PWCHAR, toString_1p)(e, w) : QEV_NATIVE(PCHAR, toString_1p)(e, w);
             }
           },
           [=, &t] {
@@ -548,9 +548,9 @@ Scenario WriteString(AccessFailureTest &t, const char *cls, bool bytes) {
   jbyteArray array = t.Bytes("xy");
   return {[=](JNIEnv *e) {
             if (bytes) {
-              (wide ? J2CA_NATIVE(PWCHAR, setByte_1pBa) : J2CA_NATIVE(PCHAR, setByte_1pBa))(e, w, array);
+              (wide ? QEV_NATIVE(PWCHAR, setByte_1pBa) : QEV_NATIVE(PCHAR, setByte_1pBa))(e, w, array);
             } else {
-              (wide ? J2CA_NATIVE(PWCHAR, setString_1pS) : J2CA_NATIVE(PCHAR, setString_1pS))(e, w, text);
+              (wide ? QEV_NATIVE(PWCHAR, setString_1pS) : QEV_NATIVE(PCHAR, setString_1pS))(e, w, text);
             }
           },
           [=, &t] { EXPECT_EQ(t.TextOf(w, cls), "abc"); }};
@@ -558,13 +558,13 @@ Scenario WriteString(AccessFailureTest &t, const char *cls, bool bytes) {
 
 Scenario RwcharBytes(AccessFailureTest &t) {
   jobject w = t.Wrapper("RWCHAR");
-  J2CA_NATIVE(RWCHAR, InitRWCHAR_1pC)(t.env(), w, 0x41);
+  QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(t.env(), w, 0x41);
   auto result = std::make_shared<jobject>(w);
-  return {[=](JNIEnv *e) { *result = J2CA_NATIVE(RWCHAR, byteValue)(e, w); },
+  return {[=](JNIEnv *e) { *result = QEV_NATIVE(RWCHAR, byteValue)(e, w); },
           [=, &t] {
             EXPECT_EQ(*result, nullptr);
-            EXPECT_EQ(J2CA_NATIVE(RWCHAR, wcharValue)(t.env(), w), 0x41);
-            J2CA_NATIVE(_1_1J2CPP_1, deletep)(t.env(), w);
+            EXPECT_EQ(QEV_NATIVE(RWCHAR, wcharValue)(t.env(), w), 0x41);
+            QEV_NATIVE(_1_1J2CPP_1, deletep)(t.env(), w);
           }};
 }
 
@@ -679,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(Injected, AccessFailureTest, ::testing::ValuesIn(kAcces
 TEST_F(FailurePathTest, CreationThatCannotRetireAStaleWrapperPublishesNothing) {
   // Buffers of an uncommon size, so that the JVM's own small allocations do not take the freed block.
   jobject stale = Wrapper("PCHAR");
-  J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(env_, stale, 150);
+  QEV_NATIVE(PCHAR, InitPCHAR_1pI)(env_, stale, 150);
   ASSERT_EQ(TakeExceptionText(), "");
   const void *cell = Cell(stale);
   jclass cls = env_->GetObjectClass(stale);
@@ -688,10 +688,10 @@ TEST_F(FailurePathTest, CreationThatCannotRetireAStaleWrapperPublishesNothing) {
   ::operator delete(const_cast<void *>(AddressOf(QEVDJgetHandle(env_, stale))));  // the address stays the key
   for (int i = 0; i < 64; ++i) {
     jobject w = Wrapper("PCHAR");
-    const Outcome o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
+    const Outcome o = Inject(Fail(F::kGetFieldID, 1), [&](JNIEnv *e) { QEV_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 150); });
     if (!o.reached) {  // the allocator gave another address: no stale entry, no second lookup
       EXPECT_NE(Cell(w), cell);
-      J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+      QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
       continue;
     }
     ExpectFailedCleanly(o, kNoField, 0, kNativeFrame);
@@ -699,11 +699,11 @@ TEST_F(FailurePathTest, CreationThatCannotRetireAStaleWrapperPublishesNothing) {
     EXPECT_EQ(o.allocations, 1);
     EXPECT_EQ(o.frees, 1) << "the fresh cell went back";
     EXPECT_TRUE(Entered(cell, stale)) << "the stale entry stays";
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);  // owns nothing: removes its entry, frees nothing
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);  // owns nothing: removes its entry, frees nothing
     EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
     return;
   }
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
   GTEST_SKIP() << "the allocator did not hand the freed address out again here";
 }
 

@@ -122,7 +122,7 @@ TEST_F(FieldAccessTest, CellAsGivesTheWrappersCellAsTypedPointer) {
   jobject pint = NewWith(Pkg("PINT").c_str(), "(I)V", jint{41});
   int *cell = QEVDJCellAs<int>(env_, pint);
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell, j2ca::frame::HandleToPtr<int>(QEVDJgetHandle(env_, pint)));
+  EXPECT_EQ(cell, qev::frame::HandleToPtr<int>(QEVDJgetHandle(env_, pint)));
   EXPECT_EQ(*cell, 41);
   *cell = -7;
   jclass pint_class = FindClass(Pkg("PINT").c_str());

@@ -14,12 +14,12 @@ namespace {
 
 using FixFloat = jint (*)(JNIEnv *, jclass);
 
-const auto kAllThree = ::testing::Values(&J2CA_NATIVE(_1_1J2CPP_1, fixFloat), &J2CA_NATIVE(_1_1Finalizer_1, fixFloat),
-                                         &J2CA_NATIVE(_1_1OpFix_1, fixFloat));
+const auto kAllThree = ::testing::Values(&QEV_NATIVE(_1_1J2CPP_1, fixFloat), &QEV_NATIVE(_1_1Finalizer_1, fixFloat),
+                                         &QEV_NATIVE(_1_1OpFix_1, fixFloat));
 
 // The aarch64 word, made from an FPCR value, on every target: it is plain arithmetic.
 TEST(FixFloatWord, DescribesTheFpcrInTheX87Layout) {
-  using namespace j2ca::frame;
+  using namespace qev::frame;
   const struct {
     const char *what;
     std::uint64_t fpcr;
@@ -129,19 +129,19 @@ INSTANTIATE_TEST_SUITE_P(AllThree, FixFloatTest, kAllThree);
 
 
 TEST(CellAllocation, ZeroBytesYieldUsableStorageAndNullFreesNothing) {
-  void *cell = j2ca::frame::AllocCell(0);
+  void *cell = qev::frame::AllocCell(0);
   ASSERT_NE(cell, nullptr);
   *static_cast<unsigned char *>(cell) = 0xAB;  // at least one byte
-  j2ca::frame::FreeCell(cell);
-  j2ca::frame::FreeCell(nullptr);
+  qev::frame::FreeCell(cell);
+  qev::frame::FreeCell(nullptr);
 }
 
 TEST(CellAllocation, InjectedFailureYieldsNull) {
   QEVDJTestFailNextAllocations(1);
-  EXPECT_EQ(j2ca::frame::AllocCell(8), nullptr);
-  void *cell = j2ca::frame::AllocCell(8);
+  EXPECT_EQ(qev::frame::AllocCell(8), nullptr);
+  void *cell = qev::frame::AllocCell(8);
   EXPECT_NE(cell, nullptr);
-  j2ca::frame::FreeCell(cell);
+  qev::frame::FreeCell(cell);
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ struct StringNatives {
   void (*finalizer)(JNIEnv *, jobject);
 };
 #define QEV_STRING_NATIVES(Class, ...)                                                                    \
-  StringNatives{#Class, &J2CA_NATIVE(Class, Init##Class##_1pI), &J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String), \
-                &J2CA_NATIVE(Class, Init##Class##_1pBa), &J2CA_NATIVE(Class, toString_1p),              \
-                &J2CA_NATIVE(Class, toBytes_1p), &J2CA_NATIVE(Class, setString_1pS),                    \
-                &J2CA_NATIVE(Class, setByte_1pBa), &J2CA_NATIVE(Class, finalizer)},
-const StringNatives kStringClasses[] = {J2CA_BYTE_STRING_ROWS(QEV_STRING_NATIVES) QEV_STRING_NATIVES(PWCHAR, jchar)};
+  StringNatives{#Class, &QEV_NATIVE(Class, Init##Class##_1pI), &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String), \
+                &QEV_NATIVE(Class, Init##Class##_1pBa), &QEV_NATIVE(Class, toString_1p),              \
+                &QEV_NATIVE(Class, toBytes_1p), &QEV_NATIVE(Class, setString_1pS),                    \
+                &QEV_NATIVE(Class, setByte_1pBa), &QEV_NATIVE(Class, finalizer)},
+const StringNatives kStringClasses[] = {QEV_BYTE_STRING_ROWS(QEV_STRING_NATIVES) QEV_STRING_NATIVES(PWCHAR, jchar)};
 #undef QEV_STRING_NATIVES
 
 // One array export over a three-element array of its value class: a copy of all three, and one
@@ -123,8 +123,8 @@ TEST_F(JniBalanceTest, WrapperProtocolsAndAccessors) {
   jobject box = New(Pkg("FieldBoxes$IntBox").c_str());
   jobject empty = New(Pkg("FieldBoxes$Empty").c_str());
   Run({
-      {"create enters one global reference", [&](JNIEnv *e) { J2CA_NATIVE(PINT, InitPINT_1pI)(e, pint, 4); }, {1, 0, 0}},
-      {"getter", [&](JNIEnv *e) { J2CA_NATIVE(PINT, intValue)(e, pint); }, {}},
+      {"create enters one global reference", [&](JNIEnv *e) { QEV_NATIVE(PINT, InitPINT_1pI)(e, pint, 4); }, {1, 0, 0}},
+      {"getter", [&](JNIEnv *e) { QEV_NATIVE(PINT, intValue)(e, pint); }, {}},
       {"proxy for the entered address",
        [&](JNIEnv *e) {
          QEVDJGetorCreateJavaObject(e, Pkg("PINT").c_str(),
@@ -133,8 +133,8 @@ TEST_F(JniBalanceTest, WrapperProtocolsAndAccessors) {
        {}},
       {"new proxy", [&](JNIEnv *e) { QEVDJGetorCreateJavaObject(e, Pkg("PCHAR").c_str(), "x"); }, {}},
       {"failed proxy", [&](JNIEnv *e) { QEVDJGetorCreateJavaObject(e, Pkg("Nope").c_str(), "x"); }, {}},
-      {"deletep takes it back", [&](JNIEnv *e) { J2CA_NATIVE(_1_1J2CPP_1, deletep)(e, pint); }, {-1, 0, 0}},
-      {"finalizer after deletep", [&](JNIEnv *e) { J2CA_NATIVE(PINT, finalizer)(e, pint); }, {}},
+      {"deletep takes it back", [&](JNIEnv *e) { QEV_NATIVE(_1_1J2CPP_1, deletep)(e, pint); }, {-1, 0, 0}},
+      {"finalizer after deletep", [&](JNIEnv *e) { QEV_NATIVE(PINT, finalizer)(e, pint); }, {}},
       {"field accessors", [&](JNIEnv *e) { QEVDJsetInt(e, box, QEVDJgetInt(e, box) + 1); }, {}},
       {"missing field", [&](JNIEnv *e) { QEVDJgetHandle(e, empty); }, {}},
   });
@@ -151,7 +151,7 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
   auto add = [&steps](std::string name, std::function<void(JNIEnv *)> call, Counts expected) {
     steps.push_back({std::move(name), std::move(call), expected});
   };
-  auto deletep = [](jobject w) { return [w](JNIEnv *e) { J2CA_NATIVE(_1_1J2CPP_1, deletep)(e, w); }; };
+  auto deletep = [](jobject w) { return [w](JNIEnv *e) { QEV_NATIVE(_1_1J2CPP_1, deletep)(e, w); }; };
   auto failing = [](std::function<void(JNIEnv *)> call) {
     return [call](JNIEnv *e) {
       QEVDJTestFailNextAllocations(1);
@@ -207,8 +207,8 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
     add(c + " deletep after the finalizer", deletep(from_string), balanced);
     add(c + " deletep of the byte-made buffers",
         [from_bytes, from_nothing](JNIEnv *e) {
-          J2CA_NATIVE(_1_1J2CPP_1, deletep)(e, from_bytes);
-          J2CA_NATIVE(_1_1J2CPP_1, deletep)(e, from_nothing);
+          QEV_NATIVE(_1_1J2CPP_1, deletep)(e, from_bytes);
+          QEV_NATIVE(_1_1J2CPP_1, deletep)(e, from_nothing);
         },
         Counts{-2, 0, 0});
   }
@@ -216,32 +216,32 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
   jobject wide = Wrapper("RWCHAR");
   jobject wide_empty = Wrapper("RWCHAR");
   jobject wide_refused = Wrapper("RWCHAR");
-  add("RWCHAR create from a byte pair", [wide](JNIEnv *e) { J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide, Bytes(e, {0x41, 0})); },
+  add("RWCHAR create from a byte pair", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide, Bytes(e, {0x41, 0})); },
       entered);
   add("RWCHAR create from an empty array",
-      [wide_empty](JNIEnv *e) { J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_empty, Bytes(e, {})); }, entered);
+      [wide_empty](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_empty, Bytes(e, {})); }, entered);
   add("RWCHAR create from a null array",
-      [wide_refused](JNIEnv *e) { J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, nullptr); }, balanced);
+      [wide_refused](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, nullptr); }, balanced);
   add("RWCHAR create from bytes, allocation fails",
-      failing([wide_refused](JNIEnv *e) { J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, Bytes(e, {0x41})); }),
+      failing([wide_refused](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, Bytes(e, {0x41})); }),
       balanced);
-  add("RWCHAR byteValue", [wide](JNIEnv *e) { J2CA_NATIVE(RWCHAR, byteValue)(e, wide); }, balanced);
-  add("RWCHAR setWcharValue_pB", [wide](JNIEnv *e) { J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {0x42})); },
+  add("RWCHAR byteValue", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, byteValue)(e, wide); }, balanced);
+  add("RWCHAR setWcharValue_pB", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {0x42})); },
       balanced);
   add("RWCHAR setWcharValue_pB with a lone lead byte",
       [wide](JNIEnv *e) {
         qev_test::ScopedLocale locale("C.UTF-8");
-        J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {jbyte(0xC3)}));
+        QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {jbyte(0xC3)}));
       },
       balanced);
-  add("RWCHAR setWcharValue_pB null", [wide](JNIEnv *e) { J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, nullptr); },
+  add("RWCHAR setWcharValue_pB null", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, nullptr); },
       balanced);
-  add("RWCHAR finalizer releases", [wide](JNIEnv *e) { J2CA_NATIVE(RWCHAR, finalizer)(e, wide); }, released);
+  add("RWCHAR finalizer releases", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, finalizer)(e, wide); }, released);
   add("RWCHAR byte natives after release (handle cleared, as the Java class does)",
       [wide](JNIEnv *e) {
         QEVDJsetHandle(e, wide, 0);
-        J2CA_NATIVE(RWCHAR, byteValue)(e, wide);
-        J2CA_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {0x43}));
+        QEV_NATIVE(RWCHAR, byteValue)(e, wide);
+        QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {0x43}));
       },
       balanced);
   add("RWCHAR deletep", deletep(wide_empty), released);
@@ -298,7 +298,7 @@ TEST_F(JniBalanceTest, AllocationFailureLeavesNoGlobalReference) {
   Run({{"failed creation",
         [&](JNIEnv *e) {
           QEVDJTestFailNextAllocations(1);
-          J2CA_NATIVE(PINT, InitPINT_1pI)(e, pint, 4);
+          QEV_NATIVE(PINT, InitPINT_1pI)(e, pint, 4);
         },
         {}}});
 }

@@ -41,7 +41,7 @@ TEST_P(Decode, WritesTheUnitsAndStaysWithinTheLimit) {
   const DecodeCase &c = GetParam();
   UseLocale(c.locale);
   Units out(c.limit + kSlack, kUnitSentinel);
-  const std::size_t written = j2ca::frame::MultibyteToUnits(out.data(), c.limit, c.bytes.data(), c.bytes.size());
+  const std::size_t written = qev::frame::MultibyteToUnits(out.data(), c.limit, c.bytes.data(), c.bytes.size());
   ASSERT_EQ(written, c.expected.size());
   EXPECT_EQ(Units(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)), c.expected);
   // A terminator follows the units when there is room, and nothing else is written.
@@ -89,7 +89,7 @@ TEST_P(Encode, WritesWholeCharactersAndStaysWithinTheLimit) {
   const EncodeCase &c = GetParam();
   UseLocale(c.locale);
   std::string out(c.limit + kSlack, kByteSentinel);
-  const std::size_t written = j2ca::frame::UnitsToMultibyte(out.data(), c.limit, c.units.data(), c.units.size());
+  const std::size_t written = qev::frame::UnitsToMultibyte(out.data(), c.limit, c.units.data(), c.units.size());
   ASSERT_EQ(written, c.expected.size());
   EXPECT_EQ(out.substr(0, written), c.expected);
   for (std::size_t i = written; i < out.size(); ++i) {
@@ -131,9 +131,9 @@ TEST_P(RoundTrip, UnitsSurviveEncodeThenDecode) {
   const RoundTripCase &c = GetParam();
   UseLocale(c.locale);
   std::string bytes(c.units.size() * MB_CUR_MAX + 1, '\0');
-  const std::size_t length = j2ca::frame::UnitsToMultibyte(bytes.data(), bytes.size() - 1, c.units.data(), c.units.size());
+  const std::size_t length = qev::frame::UnitsToMultibyte(bytes.data(), bytes.size() - 1, c.units.data(), c.units.size());
   Units back(c.units.size() + 1, kUnitSentinel);
-  const std::size_t count = j2ca::frame::MultibyteToUnits(back.data(), back.size(), bytes.data(), length);
+  const std::size_t count = qev::frame::MultibyteToUnits(back.data(), back.size(), bytes.data(), length);
   back.resize(count);
   EXPECT_EQ(back, c.units);
 }
@@ -169,11 +169,11 @@ TEST_P(LongText, BulkConversionMatchesTheStepwiseRules) {
   bytes += c.tail;
 
   Units bulk(c.limit + kSlack, kUnitSentinel);
-  const std::size_t written = j2ca::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size());
+  const std::size_t written = qev::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size());
   Units stepwise(c.limit + kSlack, kUnitSentinel);
   std::mbstate_t state{};
-  const std::size_t reference = j2ca::frame::DecodeStepwise(
-      stepwise.data(), c.limit, bytes.data(), 0, j2ca::frame::TextEnd(bytes.data(), bytes.size()), state, 0);
+  const std::size_t reference = qev::frame::DecodeStepwise(
+      stepwise.data(), c.limit, bytes.data(), 0, qev::frame::TextEnd(bytes.data(), bytes.size()), state, 0);
   EXPECT_EQ(written, c.expected);
   EXPECT_EQ(written, reference);
   EXPECT_EQ(bulk, stepwise);  // the same units, terminator and untouched slack
@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UnitLength, CountsUnitsBeforeTheFirstZero) {
   const std::uint16_t units[] = {0x61, 0xD83D, 0xDE00, 0, 0x62, 0};
-  EXPECT_EQ(j2ca::frame::UnitLength(units), 3u);
-  EXPECT_EQ(j2ca::frame::UnitLength(units + 3), 0u);
+  EXPECT_EQ(qev::frame::UnitLength(units), 3u);
+  EXPECT_EQ(qev::frame::UnitLength(units + 3), 0u);
 }
 
 }  // namespace

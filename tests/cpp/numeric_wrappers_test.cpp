@@ -41,18 +41,18 @@ class NumericWrappersTest : public JniTest {
     // C writes, Java reads: the lowest value, converted as the Java getter defines.
     *cell = std::numeric_limits<C>::lowest();
     EXPECT_EQ(row.get(env_, w), static_cast<J>(std::numeric_limits<C>::lowest()));
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   }
 };
 
 
 TEST_F(NumericWrappersTest, GeneratedCodeSharesTheCell) {
 #define QEV_CHECK_CLASS(Class, C, J, suffix, getter, setter) \
-  CheckRow(Row<C, J>{#Class, &J2CA_NATIVE(Class, getter), &J2CA_NATIVE(Class, setter)});
+  CheckRow(Row<C, J>{#Class, &QEV_NATIVE(Class, getter), &QEV_NATIVE(Class, setter)});
 #define QEV_CHECK_ROW(T, C, J, suffix, getter, setter)\
   QEV_CHECK_CLASS(P##T, C, J, suffix, getter, setter)  \
   QEV_CHECK_CLASS(R##T, C, J, suffix, getter, setter)
-  J2CA_NUMERIC_ROWS(QEV_CHECK_ROW)
+  QEV_NUMERIC_ROWS(QEV_CHECK_ROW)
 #undef QEV_CHECK_ROW
 #undef QEV_CHECK_CLASS
 }
@@ -62,8 +62,8 @@ TEST_F(NumericWrappersTest, LongCellsHaveThePlatformsWidth) {
   auto *cell = reinterpret_cast<unsigned long *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env_, w)));
   *cell = ~0UL;
   const jlong expected = sizeof(long) == 8 ? jlong{-1} : jlong{0xFFFFFFFF};
-  EXPECT_EQ(J2CA_NATIVE(PULONG, ulongValue)(env_, w), expected);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  EXPECT_EQ(QEV_NATIVE(PULONG, ulongValue)(env_, w), expected);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
 TEST_F(NumericWrappersTest, SignalingNanIsStoredBitForBit) {
@@ -74,9 +74,9 @@ TEST_F(NumericWrappersTest, SignalingNanIsStoredBitForBit) {
   const std::uint32_t snan = 0x7f800123u;
   jfloat value;
   std::memcpy(&value, &snan, sizeof value);
-  J2CA_NATIVE(PFLOAT, setFloatValue)(env_, w, value);
+  QEV_NATIVE(PFLOAT, setFloatValue)(env_, w, value);
   EXPECT_EQ(*cell, snan);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
 // A narrow character cell is one byte, whatever the signedness of the cell's C type (plain char is
@@ -91,10 +91,10 @@ TEST_F(NumericWrappersTest, NarrowCharacterCellsMeanTheSameByteOnEveryTarget) {
   };
   const NarrowRow rows[] = {
 #define QEV_NARROW_ROW(Class, C, getter, setter) \
-  {#Class, &J2CA_NATIVE(Class, getter), &J2CA_NATIVE(Class, byteValue), &J2CA_NATIVE(Class, setter##_1pB)},
-      J2CA_NARROW_CHAR_ROWS(QEV_NARROW_ROW)
+  {#Class, &QEV_NATIVE(Class, getter), &QEV_NATIVE(Class, byteValue), &QEV_NATIVE(Class, setter##_1pB)},
+      QEV_NARROW_CHAR_ROWS(QEV_NARROW_ROW)
 #undef QEV_NARROW_ROW
-      {"RSCHAR", nullptr, &J2CA_NATIVE(RSCHAR, scharValue), &J2CA_NATIVE(RSCHAR, setScharValue)},
+      {"RSCHAR", nullptr, &QEV_NATIVE(RSCHAR, scharValue), &QEV_NATIVE(RSCHAR, setScharValue)},
   };
   const struct {
     unsigned char byte;  // the bits in the cell
@@ -121,7 +121,7 @@ TEST_F(NumericWrappersTest, NarrowCharacterCellsMeanTheSameByteOnEveryTarget) {
       EXPECT_EQ(*static_cast<signed char *>(cell), b.as_signed);
       EXPECT_EQ(*static_cast<char *>(cell), static_cast<char>(b.byte));
     }
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   }
 }
 

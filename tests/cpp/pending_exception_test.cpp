@@ -37,7 +37,7 @@ class PendingExceptionTest : public JniTest {
   jobject Blank(const char *simple) { return env_->AllocObject(FindClass(Pkg(simple).c_str())); }
 
   void TearDown() override {
-    for (jobject w : live_) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+    for (jobject w : live_) QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
     JniTest::TearDown();
   }
 
@@ -46,12 +46,12 @@ class PendingExceptionTest : public JniTest {
 
 TEST_F(PendingExceptionTest, EveryEntryReturnsItsNeutralValueAndLeavesTheExceptionAlone) {
   JNIEnv *env = env_;
-  jobject pint = Live("PINT", &J2CA_NATIVE(PINT, InitPINT_1pI), 41);
-  jobject rchar = Live("RCHAR", &J2CA_NATIVE(RCHAR, InitRCHAR_1pC), jchar{'x'});
+  jobject pint = Live("PINT", &QEV_NATIVE(PINT, InitPINT_1pI), 41);
+  jobject rchar = Live("RCHAR", &QEV_NATIVE(RCHAR, InitRCHAR_1pC), jchar{'x'});
   jbyte pair_bytes[] = {'y', 0};
   jbyteArray pair = env->NewByteArray(2);
   env->SetByteArrayRegion(pair, 0, 2, pair_bytes);
-  (void)Live("RWCHAR", &J2CA_NATIVE(RWCHAR, InitRWCHAR_1pBa), pair);
+  (void)Live("RWCHAR", &QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa), pair);
   jobject int_box = New(Pkg("FieldBoxes$IntBox").c_str());
   jobject wchar_value = NewWith(Pkg("WCHAR").c_str(), "(C)V", jchar{'w'});
   jclass uchar_cls = FindClass(Pkg("UCHAR").c_str());
@@ -106,9 +106,9 @@ TEST_F(PendingExceptionTest, EveryEntryReturnsItsNeutralValueAndLeavesTheExcepti
   for (jobject w : {blank_pint, blank_pchar[0], blank_pchar[1], blank_pchar[2], blank_rwchar}) {
     EXPECT_EQ(QEVDJgetHandle(env, w), 0);
   }
-  EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env, pint), 41);
+  EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env, pint), 41);
   EXPECT_EQ(QEVDJgetInt(env, int_box), 0);
-  EXPECT_EQ(J2CA_NATIVE(RCHAR, charValue)(env, rchar), 'x');
+  EXPECT_EQ(QEV_NATIVE(RCHAR, charValue)(env, rchar), 'x');
   EXPECT_NE(QEVDJGetJavaObject(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env, pint)))), nullptr);
 }
 

@@ -33,7 +33,7 @@ class ProxyTest : public JniTest {
   jobject NewPint(jint value, bool owns) {
     jobject w = env_->AllocObject(FindClass(Pkg("PINT").c_str()));
     SetOwns(w, owns ? JNI_TRUE : JNI_FALSE);
-    J2CA_NATIVE(PINT, InitPINT_1pI)(env_, w, value);
+    QEV_NATIVE(PINT, InitPINT_1pI)(env_, w, value);
     return w;
   }
 
@@ -88,7 +88,7 @@ TEST_F(ProxyTest, RegisteredAddressGivesTheEnteredReferenceWhateverTheClass) {
   for (const char *name : {"PCHAR", "TestProxies$Plain", "NoSuchClassAtAll"}) {
     EXPECT_EQ(QEVDJGetorCreateJavaObject(env_, Pkg(name).c_str(), cell), entered) << name;
   }
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
 TEST_F(ProxyTest, FailedStepsReturnNullWithTheExceptionPendingAndReleaseTheLock) {
@@ -176,7 +176,7 @@ TEST_F(ProxyTest, ThreadsWaitingForAProxyConstructorUseNoProcessorTime) {
   JNINativeMethod m{const_cast<char *>("hook"), const_cast<char *>("()V"), reinterpret_cast<void *>(&LongHook)};
   ASSERT_EQ(env_->RegisterNatives(hooked, &m, 1), JNI_OK);
   // Classes initialised and IDs looked up before the hold, so that the waiters' calls do only their own work.
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, NewPint(1, true));
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, NewPint(1, true));
   ASSERT_NE(QEVDJGetorCreateJavaObject(env_, Pkg("TestProxies$Plain").c_str(), Addr(0x5550)), nullptr);
   enum Kind { kCreate, kLookup, kGetOrCreate };
   const struct {
@@ -206,7 +206,7 @@ TEST_F(ProxyTest, ThreadsWaitingForAProxyConstructorUseNoProcessorTime) {
       while (!g_in_long_constructor) std::this_thread::sleep_for(milliseconds(1));
       const double before = ThreadCpuMs();
       switch (waiters[w].kind) {
-        case kCreate: J2CA_NATIVE(PINT, InitPINT_1pI)(env, wrapper, 7); break;
+        case kCreate: QEV_NATIVE(PINT, InitPINT_1pI)(env, wrapper, 7); break;
         case kLookup: (void)QEVDJGetJavaObject(Addr(0x999)); break;
         case kGetOrCreate:
           if (QEVDJGetorCreateJavaObject(env, Pkg("TestProxies$Plain").c_str(), Addr(0x5551)) == nullptr) {
@@ -220,7 +220,7 @@ TEST_F(ProxyTest, ThreadsWaitingForAProxyConstructorUseNoProcessorTime) {
         env->ExceptionClear();
         errors[w] = "exception pending";
       }
-      if (waiters[w].kind == kCreate) J2CA_NATIVE(_1_1J2CPP_1, deletep)(env, wrapper);
+      if (waiters[w].kind == kCreate) QEV_NATIVE(_1_1J2CPP_1, deletep)(env, wrapper);
     });
   }
   while (ready.load() != kWaiters) std::this_thread::sleep_for(milliseconds(1));
@@ -245,20 +245,20 @@ TEST_F(ProxyTest, MarkerIsANewObjectEveryCall) {
 
 TEST_F(ProxyTest, IsNullFollowsTheHandle) {
   jobject obj = New(Pkg("__J2CPP_").c_str());
-  EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_TRUE);
+  EXPECT_EQ(QEV_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_TRUE);
   QEVDJsetHandle(env_, obj, 0x10);
-  EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_FALSE);
+  EXPECT_EQ(QEV_NATIVE(_1_1J2CPP_1, isNULL)(env_, obj), JNI_FALSE);
   QEV_SKIP_WHERE_NATIVES_RELY_ON_THEIR_OBJECT();
   jobject none = New(Pkg("FieldBoxes$Empty").c_str());
-  EXPECT_EQ(J2CA_NATIVE(_1_1J2CPP_1, isNULL)(env_, none), JNI_TRUE);
+  EXPECT_EQ(QEV_NATIVE(_1_1J2CPP_1, isNULL)(env_, none), JNI_TRUE);
   EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError");
 }
 
 // ---- Creation and release protocols ----
 
 using ReleaseFn = void (*)(JNIEnv *, jobject);
-const ReleaseFn kDeletep = &J2CA_NATIVE(_1_1J2CPP_1, deletep);
-const ReleaseFn kFinalizer = &J2CA_NATIVE(PINT, finalizer);
+const ReleaseFn kDeletep = &QEV_NATIVE(_1_1J2CPP_1, deletep);
+const ReleaseFn kFinalizer = &QEV_NATIVE(PINT, finalizer);
 
 // A release that frees the cell clears handle (nothing reaches the freed address through it); one
 // that frees nothing leaves it, since the storage is still there for its owner.
@@ -335,7 +335,7 @@ TEST_F(ProxyTest, AllocationFailureThrowsOutOfMemoryAndEntersNothing) {
   jobject at_zero = QEVDJGetJavaObject(nullptr);
   const long long allocations = QEVDJTestAllocationCount();
   QEVDJTestFailNextAllocations(1);
-  J2CA_NATIVE(PINT, InitPINT_1p)(env_, w);
+  QEV_NATIVE(PINT, InitPINT_1p)(env_, w);
   EXPECT_EQ(TakeException(), "java.lang.OutOfMemoryError");
   EXPECT_EQ(QEVDJgetHandle(env_, w), 0);
   EXPECT_EQ(QEVDJGetJavaObject(nullptr), at_zero);

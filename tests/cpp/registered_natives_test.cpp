@@ -84,7 +84,7 @@ TEST_F(RegisteredNativesTest, AMethodKeepsTheNativeTheApplicationRegistered) {
       }
     }
     EXPECT_EQ(got, c.expected) << "the registered native was replaced";
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   }
 }
 
@@ -100,16 +100,16 @@ TEST_F(RegisteredNativesTest, ALookupThatFailedIsNotRepeatedOnEveryCall) {
   QEVDJTestBypassIdCaches(0);  // the table passes the caches by; these calls are to take their own way
   for (int i = 0; i < kCalls; ++i) {
     table.FailNext(JniFunction::kFindClass);  // every class search of these calls fails
-    J2CA_NATIVE(RULONG, setUlongValue)(env_, w, i);
+    QEV_NATIVE(RULONG, setUlongValue)(env_, w, i);
     ASSERT_EQ(TakeException(), "") << "call " << i;
     table.FailNext(JniFunction::kFindClass);
-    ASSERT_EQ(J2CA_NATIVE(RULONG, ulongValue)(env_, w), i) << "call " << i;
+    ASSERT_EQ(QEV_NATIVE(RULONG, ulongValue)(env_, w), i) << "call " << i;
     ASSERT_EQ(TakeException(), "") << "call " << i;
   }
   // At most one failed search per native, not one per call.
   EXPECT_LE(table.calls(JniFunction::kFindClass), 2);
   table.Disarm();
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class RegistryEdgesTest : public JniTest {
     init(env_, w, args...);
     return w;
   }
-  jobject Pint(jint value, bool owns) { return Make("PINT", owns, &J2CA_NATIVE(PINT, InitPINT_1pI), value); }
-  jobject Pchar(jint size, bool owns) { return Make("PCHAR", owns, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), size); }
+  jobject Pint(jint value, bool owns) { return Make("PINT", owns, &QEV_NATIVE(PINT, InitPINT_1pI), value); }
+  jobject Pchar(jint size, bool owns) { return Make("PCHAR", owns, &QEV_NATIVE(PCHAR, InitPCHAR_1pI), size); }
 
 
   // True when another thread can take the registry lock within a second.
@@ -78,7 +78,7 @@ TEST_F(RegistryEdgesTest, FreshCellReplacesTheEntryOfAWrapperWhoseCellCxxFreed) 
     if (QEVDJgetHandle(env_, w) == handle) {
       fresh = w;
     } else {
-      J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+      QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
     }
   }
   if (fresh == nullptr) {
@@ -91,10 +91,10 @@ TEST_F(RegistryEdgesTest, FreshCellReplacesTheEntryOfAWrapperWhoseCellCxxFreed) 
   EXPECT_EQ(Owns(stale), JNI_FALSE) << "the stale wrapper owns nothing any more";
 
   const long long frees = QEVDJTestFreeCount();
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
   EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), fresh)) << "the stale release left the new entry";
   EXPECT_EQ(QEVDJTestFreeCount(), frees);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
   EXPECT_EQ(QEVDJTestFreeCount(), frees + 1);
   EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
 }
@@ -113,19 +113,19 @@ TEST_F(RegistryEdgesTest, RetiringAStaleWrapperWritesTheOwnerFieldOfItsOwnClass)
   const Case cases[] = {{"PCHAR", hiding}, {hiding, "PCHAR"}, {hiding, hiding}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.stale_class + " replaced by " + c.fresh_class);
-    jobject stale = Make(c.stale_class.c_str(), true, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), 150);
+    jobject stale = Make(c.stale_class.c_str(), true, &QEV_NATIVE(PCHAR, InitPCHAR_1pI), 150);
     ASSERT_EQ(TakeExceptionText(), "");
     const void *cell = Cell(stale);
     const QEVDJAddress handle = QEVDJgetHandle(env_, stale);
     CxxFree(handle);  // C++ code took the buffer over and freed it, leaving the entry
     jobject fresh = nullptr;
     for (int i = 0; i < 64 && fresh == nullptr; ++i) {
-      jobject w = Make(c.fresh_class.c_str(), true, &J2CA_NATIVE(PCHAR, InitPCHAR_1pI), 150);
+      jobject w = Make(c.fresh_class.c_str(), true, &QEV_NATIVE(PCHAR, InitPCHAR_1pI), 150);
       ASSERT_EQ(TakeExceptionText(), "");
       if (QEVDJgetHandle(env_, w) == handle) {
         fresh = w;
       } else {
-        J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+        QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
       }
     }
     if (fresh == nullptr) {
@@ -136,11 +136,11 @@ TEST_F(RegistryEdgesTest, RetiringAStaleWrapperWritesTheOwnerFieldOfItsOwnClass)
     EXPECT_EQ(Owns(stale), JNI_FALSE) << "the stale wrapper owns nothing any more";
     EXPECT_EQ(Owns(fresh), JNI_TRUE);
     const long long frees = QEVDJTestFreeCount();
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, stale);
     EXPECT_EQ(TakeExceptionText(), "");
     EXPECT_EQ(QEVDJTestFreeCount(), frees) << "the stale release freed the fresh cell";
     EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), fresh));
-    J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, fresh);
     EXPECT_EQ(QEVDJTestFreeCount(), frees + 1);
     EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
   }
@@ -154,9 +154,9 @@ TEST_F(RegistryEdgesTest, CapacityBoundEndsWithTheEntry) {
   const void *cell = Cell(w);
   const auto key = reinterpret_cast<std::uintptr_t>(cell);
   jstring long_text = env_->NewStringUTF("fifteen chars..");
-  J2CA_NATIVE(PCHAR, setString_1pS)(env_, w, long_text);
+  QEV_NATIVE(PCHAR, setString_1pS)(env_, w, long_text);
   EXPECT_EQ(TakeException(), "java.lang.IndexOutOfBoundsException") << "the live buffer holds 3 bytes";
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   CxxFree(QEVDJgetHandle(env_, w));  // C++ code owns the buffer and frees it
   void *larger = nullptr;
   std::vector<void *> others;
@@ -168,7 +168,7 @@ TEST_F(RegistryEdgesTest, CapacityBoundEndsWithTheEntry) {
   if (larger == nullptr) GTEST_SKIP() << "the allocator did not hand the freed address out again here";
   jobject proxy = QEVDJGetorCreateJavaObject(env_, Pkg("PCHAR").c_str(), larger);
   ASSERT_NE(proxy, nullptr);
-  J2CA_NATIVE(PCHAR, setString_1pS)(env_, proxy, long_text);
+  QEV_NATIVE(PCHAR, setString_1pS)(env_, proxy, long_text);
   EXPECT_EQ(TakeException(), "") << "no stale capacity record may refuse the write";
   EXPECT_STREQ(static_cast<const char *>(larger), "fifteen chars..");
   ::operator delete(larger);
@@ -193,25 +193,25 @@ TEST_F(RegistryEdgesTest, LockFailureRaisesOneErrorFromEveryJavaFacingCaller) {
   const void *cell = Cell(w);
   const long long frees_before = QEVDJTestFreeCount();
   QEVDJTestFailNextLocks(1);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   EXPECT_EQ(TakeExceptionText(), expected);
   EXPECT_EQ(QEVDJTestFreeCount(), frees_before) << "no cell is freed while its entry stays";
   EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), w));
   EXPECT_EQ(Owns(w), JNI_TRUE);
-  EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, w), 8);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env_, w), 8);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   EXPECT_EQ(TakeException(), "");
   EXPECT_EQ(QEVDJTestFreeCount(), frees_before + 1);
   EXPECT_EQ(QEVDJGetJavaObject(cell), nullptr);
 
   // The capacity check of a string write: nothing is written.
   jobject s = Pchar(4, true);
-  J2CA_NATIVE(PCHAR, setString_1pS)(env_, s, env_->NewStringUTF("ab"));
+  QEV_NATIVE(PCHAR, setString_1pS)(env_, s, env_->NewStringUTF("ab"));
   QEVDJTestFailNextLocks(1);
-  J2CA_NATIVE(PCHAR, setString_1pS)(env_, s, env_->NewStringUTF("cd"));
+  QEV_NATIVE(PCHAR, setString_1pS)(env_, s, env_->NewStringUTF("cd"));
   EXPECT_EQ(TakeExceptionText(), expected);
-  EXPECT_EQ(Utf(J2CA_NATIVE(PCHAR, toString_1p)(env_, s)), "ab");
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, s);
+  EXPECT_EQ(Utf(QEV_NATIVE(PCHAR, toString_1p)(env_, s)), "ab");
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, s);
 
   // Get-or-create, for an address (first look-up) and for address 0 (the lock of construction).
   for (const void *address : {reinterpret_cast<const void *>(0x5a5a0), static_cast<const void *>(nullptr)}) {
@@ -263,7 +263,7 @@ TEST_F(RegistryEdgesTest, ReleaseComparesReferencesWithoutHoldingTheLock) {
   IsSameObjectProbe::real = table.IsSameObject;
   table.IsSameObject = &IsSameObjectProbe::Shim;
   env_->functions = &table;
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   env_->functions = saved;
   EXPECT_GE(IsSameObjectProbe::calls, 1);
   EXPECT_EQ(IsSameObjectProbe::calls_under_lock, 0);

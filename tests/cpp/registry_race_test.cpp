@@ -35,7 +35,7 @@ jobject MakePchar(JNIEnv *env, bool owns) {
   jclass cls = env->FindClass(Pkg("PCHAR").c_str());
   jobject w = env->AllocObject(cls);
   env->SetBooleanField(w, env->GetFieldID(cls, "delete_c_object", "Z"), owns ? JNI_TRUE : JNI_FALSE);
-  J2CA_NATIVE(PCHAR, InitPCHAR_1pI)(env, w, kChars);
+  QEV_NATIVE(PCHAR, InitPCHAR_1pI)(env, w, kChars);
   env->DeleteLocalRef(cls);
   return w;
 }
@@ -150,7 +150,7 @@ class RegistryRaceTest : public JniTest {
   void TearDown() override {
     g_hook_mode = 0;
     for (jobject w : g_hook_others) {
-      J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
+      QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
       env_->DeleteGlobalRef(w);
     }
     g_hook_others.clear();
@@ -175,7 +175,7 @@ class RegistryRaceTest : public JniTest {
     QEVDJEnterObjectPair(r.g, r.storage);
     r.proxy = env_->NewGlobalRef(env_->AllocObject(FindClass(Pkg("PINT").c_str())));
     QEVDJsetHandle(env_, r.proxy, static_cast<QEVDJAddress>(reinterpret_cast<std::uintptr_t>(r.storage)));
-    r.finalizer = ReleaseBehindGate(r.proxy, &J2CA_NATIVE(PINT, finalizer));
+    r.finalizer = ReleaseBehindGate(r.proxy, &QEV_NATIVE(PINT, finalizer));
     Gate::AwaitPinned();
     r.opener = std::thread([] {
       std::this_thread::sleep_for(milliseconds(200));
@@ -197,7 +197,7 @@ class RegistryRaceTest : public JniTest {
 TEST_F(RegistryRaceTest, CreationUnderGetOrCreateWaitsOnlyForTheComparisonOfAPinnedEntry) {
   jobject stale = env_->NewGlobalRef(MakePchar(env_, false));
   const void *cell = AddressOf(QEVDJgetHandle(env_, stale));
-  std::thread releaser = ReleaseBehindGate(stale, &J2CA_NATIVE(_1_1J2CPP_1, deletep));
+  std::thread releaser = ReleaseBehindGate(stale, &QEV_NATIVE(_1_1J2CPP_1, deletep));
   Gate::AwaitPinned();
   CxxFree(cell);  // C++ code owns the buffer and frees it while the wrapper is being closed
 
@@ -219,7 +219,7 @@ TEST_F(RegistryRaceTest, CreationUnderGetOrCreateWaitsOnlyForTheComparisonOfAPin
   EXPECT_EQ(TakeException(), "");
   if (g_hook_made == nullptr) GTEST_SKIP() << "the allocator did not hand the freed address out again here";
   EXPECT_TRUE(env_->IsSameObject(QEVDJGetJavaObject(cell), g_hook_made));
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, g_hook_made);
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, g_hook_made);
   env_->DeleteGlobalRef(g_hook_made);
   env_->DeleteGlobalRef(stale);
 }
@@ -276,7 +276,7 @@ TEST_F(RegistryRaceTest, CreationWhoseGlobalReferenceCannotBeMadeRaisesSomething
   const JNINativeInterface_ *saved = env_->functions;
   table.NewGlobalRef = &NewGlobalRefFails;
   env_->functions = &table;
-  J2CA_NATIVE(PINT, InitPINT_1pI)(env_, w, 5);
+  QEV_NATIVE(PINT, InitPINT_1pI)(env_, w, 5);
   const bool raised = env_->ExceptionCheck() == JNI_TRUE;
   env_->functions = saved;
   const std::string pending = TakeException();

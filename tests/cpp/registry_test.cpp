@@ -74,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(Registry, InternalEnterReportsRefusal) {
-  using j2ca::registry::EnterOutcome;
-  EXPECT_EQ(j2ca::registry::Enter(Ref(1), 0x6000), EnterOutcome::kEntered);
-  EXPECT_EQ(j2ca::registry::Enter(Ref(2), 0x6000), EnterOutcome::kRefused);
-  EXPECT_EQ(j2ca::registry::Find(0x6000), Ref(1));
-  EXPECT_TRUE(j2ca::registry::Remove(0x6000));
-  EXPECT_FALSE(j2ca::registry::Remove(0x6000));
+  using qev::registry::EnterOutcome;
+  EXPECT_EQ(qev::registry::Enter(Ref(1), 0x6000), EnterOutcome::kEntered);
+  EXPECT_EQ(qev::registry::Enter(Ref(2), 0x6000), EnterOutcome::kRefused);
+  EXPECT_EQ(qev::registry::Find(0x6000), Ref(1));
+  EXPECT_TRUE(qev::registry::Remove(0x6000));
+  EXPECT_FALSE(qev::registry::Remove(0x6000));
 }
 
 // Several threads enter, find and remove random addresses of their own and of shared ranges; each
@@ -132,11 +132,11 @@ TEST(Registry, ThreadsAgreeWithModel) {
 
 TEST(Registry, LockIsRecursiveAndExcludesOtherThreads) {
   using namespace std::chrono;
-  std::optional<j2ca::registry::ScopedLock> outer;
+  std::optional<qev::registry::ScopedLock> outer;
   outer.emplace();
   ASSERT_TRUE(outer->ok());
   {
-    j2ca::registry::ScopedLock inner;  // re-entered by the holder
+    qev::registry::ScopedLock inner;  // re-entered by the holder
     EXPECT_TRUE(inner.ok());
     QEVDJEnterObjectPair(Ref(1), Addr(0x7000));  // registry calls proceed on the holding thread
     EXPECT_EQ(QEVDJGetJavaObject(Addr(0x7000)), Ref(1));
@@ -156,16 +156,16 @@ TEST(Registry, LockIsRecursiveAndExcludesOtherThreads) {
 
 // ---- Cell entries and the two halves of a release ----
 
-using j2ca::registry::BeginRelease;
-using j2ca::registry::CapacityLookup;
-using j2ca::registry::CellCapacity;
-using j2ca::registry::EnterCell;
-using j2ca::registry::EnterOutcome;
-using j2ca::registry::ReleaseLookup;
-using j2ca::registry::ReleasePin;
-using j2ca::registry::RemoveEntry;
-using j2ca::registry::RemoveOutcome;
-using j2ca::registry::Unpin;
+using qev::registry::BeginRelease;
+using qev::registry::CapacityLookup;
+using qev::registry::CellCapacity;
+using qev::registry::EnterCell;
+using qev::registry::EnterOutcome;
+using qev::registry::ReleaseLookup;
+using qev::registry::ReleasePin;
+using qev::registry::RemoveEntry;
+using qev::registry::RemoveOutcome;
+using qev::registry::Unpin;
 
 TEST(RegistryCells, CapacityLivesAndDiesWithItsEntry) {
   jobject stale = nullptr;
@@ -235,7 +235,7 @@ TEST(RegistryCells, RemovalAndReplacementWaitForAPinnedEntry) {
     jobject stale = nullptr;
     ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
     if (by_creation) {
-      ASSERT_EQ(EnterCell(Ref(3), 0x8400, 4, &stale, j2ca::registry::StaleEntry::kReport, &pin), EnterOutcome::kStale);
+      ASSERT_EQ(EnterCell(Ref(3), 0x8400, 4, &stale, qev::registry::StaleEntry::kReport, &pin), EnterOutcome::kStale);
       EXPECT_EQ(stale, nullptr);
       EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8400)), Ref(1)) << "a reported stale entry stays";
     } else {
@@ -244,7 +244,7 @@ TEST(RegistryCells, RemovalAndReplacementWaitForAPinnedEntry) {
     EXPECT_EQ(pin.reference, Ref(1));
     std::atomic<bool> done{false};
     std::thread other([&] {
-      j2ca::registry::ScopedLock held;  // waits while holding the lock
+      qev::registry::ScopedLock held;  // waits while holding the lock
       if (replace) {
         jobject retired = nullptr;
         EnterCell(Ref(2), 0x8400, 4, &retired);
@@ -296,7 +296,7 @@ TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingARef
             break;
           }
           default:
-            if (j2ca::registry::Remove(key)) ended++;
+            if (qev::registry::Remove(key)) ended++;
             break;
         }
       }
@@ -305,7 +305,7 @@ TEST(RegistryCells, ReleasesFreshCellsAndRemovalsRaceWithoutLosingOrDoublingARef
   for (auto &th : threads) th.join();
   long left = 0;
   for (std::uintptr_t k = 0; k < 8; ++k) {
-    if (j2ca::registry::Remove(kBase + k * 16)) ++left;  // would wait forever on a pin left behind
+    if (qev::registry::Remove(kBase + k * 16)) ++left;  // would wait forever on a pin left behind
   }
   EXPECT_EQ(entered.load(), ended.load() + left) << "every reference ends exactly once";
 }
@@ -340,15 +340,15 @@ TEST(RegistryLockTest, WaitingThreadsUseNoProcessorTimeAndAllProceedAfterTheHold
       {"remove", [] { QEVDJRemoveEntry(Addr(0x7220)); }},
       {"cell entry", [] {
          jobject stale = nullptr;
-         (void)j2ca::registry::EnterCell(Ref(3), 0x7230, 8, &stale);
+         (void)qev::registry::EnterCell(Ref(3), 0x7230, 8, &stale);
        }},
-      {"scoped lock", [] { j2ca::registry::ScopedLock lock; }},
+      {"scoped lock", [] { qev::registry::ScopedLock lock; }},
   };
   constexpr std::size_t kWaiters = sizeof waiters / sizeof waiters[0];
   std::vector<double> cpu_ms(kWaiters, -1);
   std::vector<std::atomic<bool>> done(kWaiters);
   std::atomic<std::size_t> started{0};
-  std::optional<j2ca::registry::ScopedLock> hold;
+  std::optional<qev::registry::ScopedLock> hold;
   hold.emplace();
   ASSERT_TRUE(hold->ok());
   std::vector<std::thread> threads;
@@ -385,16 +385,16 @@ TEST(RegistryLockTest, WaitingThreadsUseNoProcessorTimeAndAllProceedAfterTheHold
 // excludes other threads until its own release, and then lets them in.
 TEST(RegistryLockTest, FailedAttemptByTheHolderKeepsItsHold) {
   using namespace std::chrono;
-  std::optional<j2ca::registry::ScopedLock> outer;
+  std::optional<qev::registry::ScopedLock> outer;
   outer.emplace();
   ASSERT_TRUE(outer->ok());
   {
     QEVDJTestFailNextLocks(1);
-    j2ca::registry::ScopedLock failed;
+    qev::registry::ScopedLock failed;
     EXPECT_FALSE(failed.ok());
   }
   {
-    j2ca::registry::ScopedLock inner;  // the next attempt succeeds again
+    qev::registry::ScopedLock inner;  // the next attempt succeeds again
     EXPECT_TRUE(inner.ok());
   }
   std::atomic<bool> entered{false};

@@ -20,9 +20,9 @@ TEST_F(ReleasedCheckTest, AnObjectWithoutTheCheckReadsZeroAndIsAskedOnce) {
   constexpr int kCalls = 20;
   JniTable table(env_);
   for (int i = 0; i < kCalls; ++i) {
-    EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, plain), 0);
+    EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env_, plain), 0);
     ASSERT_EQ(TakeException(), "") << "call " << i;
-    J2CA_NATIVE(RDOUBLE, setDoubleValue)(env_, plain, 1.5);
+    QEV_NATIVE(RDOUBLE, setDoubleValue)(env_, plain, 1.5);
     ASSERT_EQ(TakeException(), "") << "call " << i;
   }
   EXPECT_EQ(table.calls(JniFunction::kFindClass), 0);
@@ -37,20 +37,20 @@ TEST_F(ReleasedCheckTest, ANameOfTheSameLengthInOtherCharactersIsReadSafely) {
   for (int i = 0; i < 9; ++i) name += cjk;
   jobject proxy = QEVDJGetorCreateJavaObject(env_, name.c_str(), nullptr);
   ASSERT_NE(proxy, nullptr) << TakeExceptionText();
-  EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, proxy), 0);
+  EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env_, proxy), 0);
   EXPECT_EQ(TakeException(), "") << "a live proxy for address 0 reads 0";
 }
 
 TEST_F(ReleasedCheckTest, AReleasedWrapperOfThePackagesJarStillRaises) {
   jobject w = NewWith(Pkg("PINT").c_str(), "(I)V", 5);
   ASSERT_NE(w, nullptr);
-  J2CA_NATIVE(_1_1J2CPP_1, deletep)(env_, w);  // the native alone: handle becomes 0, the Java flag stays
+  QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);  // the native alone: handle becomes 0, the Java flag stays
   ASSERT_EQ(TakeException(), "");
   jmethodID close = env_->GetMethodID(env_->GetObjectClass(w), "close", "()V");
   env_->CallVoidMethod(w, close);  // the Java side records the release
   ASSERT_EQ(TakeException(), "");
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(J2CA_NATIVE(PINT, intValue)(env_, w), 0);
+    EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env_, w), 0);
     EXPECT_EQ(TakeException(), "java.lang.IllegalStateException") << "call " << i;
   }
 }

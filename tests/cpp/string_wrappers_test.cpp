@@ -34,10 +34,10 @@ struct Natives {
 
 #define STRING_NATIVES(Class)                                                                          \
   Natives {                                                                                            \
-    &J2CA_NATIVE(Class, Init##Class##_1pI), &J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String),   \
-        &J2CA_NATIVE(Class, Init##Class##_1pBa), &J2CA_NATIVE(Class, toString_1p),                     \
-        &J2CA_NATIVE(Class, toBytes_1p), &J2CA_NATIVE(Class, setString_1pS),                           \
-        &J2CA_NATIVE(Class, setByte_1pBa), &J2CA_NATIVE(Class, finalizer)                              \
+    &QEV_NATIVE(Class, Init##Class##_1pI), &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String),   \
+        &QEV_NATIVE(Class, Init##Class##_1pBa), &QEV_NATIVE(Class, toString_1p),                     \
+        &QEV_NATIVE(Class, toBytes_1p), &QEV_NATIVE(Class, setString_1pS),                           \
+        &QEV_NATIVE(Class, setByte_1pBa), &QEV_NATIVE(Class, finalizer)                              \
   }
 
 // One type per byte-string row: the class, the element type C++ code reads, and its natives.
@@ -47,13 +47,13 @@ struct Natives {
     static constexpr const char *kClass = #Class;                  \
     static Natives natives() { return STRING_NATIVES(Class); }     \
   };
-J2CA_BYTE_STRING_ROWS(BYTE_ROW_TYPE)
+QEV_BYTE_STRING_ROWS(BYTE_ROW_TYPE)
 #undef BYTE_ROW_TYPE
 
 template <typename Ignored, typename... Rows>
 using RowTypes = ::testing::Types<Rows...>;
 #define BYTE_ROW_NAME(Class, C) , Class##Row
-using ByteRows = RowTypes<void J2CA_BYTE_STRING_ROWS(BYTE_ROW_NAME)>;
+using ByteRows = RowTypes<void QEV_BYTE_STRING_ROWS(BYTE_ROW_NAME)>;
 #undef BYTE_ROW_NAME
 
 // Fixture helpers shared by the byte and the wide tests.
@@ -91,7 +91,7 @@ class StringWrapperTest : public JniTest {
   }
   template <typename T>
   T *Buffer(jobject w) {
-    return j2ca::frame::HandleToPtr<T>(QEVDJgetHandle(env_, w));
+    return qev::frame::HandleToPtr<T>(QEVDJgetHandle(env_, w));
   }
   jint StringSize(jobject obj) { return env_->GetIntField(obj, Field(obj, "stringSize", "I")); }
   // close(), as Java code releases a wrapper.
@@ -290,46 +290,46 @@ TEST_P(BalancedTest, ReleasesWhatItAcquires) {
   BalanceCase{#Class "_init_string", #Class, 4,                                                        \
               [](JNIEnv *e, jobject, StringWrapperTest &t) {                                           \
                 jobject fresh = t.NewWrapper(#Class);                                                  \
-                J2CA_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(e, fresh, t.Str("abc"));       \
-                J2CA_NATIVE(Class, finalizer)(e, fresh);                                               \
+                QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(e, fresh, t.Str("abc"));       \
+                QEV_NATIVE(Class, finalizer)(e, fresh);                                               \
               },                                                                                       \
               "", 1},                                                                                  \
       BalanceCase{#Class "_init_bytes", #Class, 4,                                                     \
                   [](JNIEnv *e, jobject, StringWrapperTest &t) {                                       \
                     jobject fresh = t.NewWrapper(#Class);                                              \
-                    J2CA_NATIVE(Class, Init##Class##_1pBa)(e, fresh, t.Bytes(""));                     \
-                    J2CA_NATIVE(Class, finalizer)(e, fresh);                                           \
+                    QEV_NATIVE(Class, Init##Class##_1pBa)(e, fresh, t.Bytes(""));                     \
+                    QEV_NATIVE(Class, finalizer)(e, fresh);                                           \
                   },                                                                                   \
                   "", 1},                                                                              \
       BalanceCase{#Class "_set_string", #Class, 4,                                                     \
                   [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
                   },                                                                                   \
                   "", 1},                                                                              \
       BalanceCase{#Class "_set_string_too_long", #Class, 2,                                            \
                   [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abcdef"));                          \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abcdef"));                          \
                   },                                                                                   \
                   "java.lang.IndexOutOfBoundsException", 1},                                           \
       BalanceCase{#Class "_set_bytes", #Class, 4,                                                      \
                   [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
                   },                                                                                   \
                   "", 1},                                                                              \
       BalanceCase{#Class "_set_bytes_too_long", #Class, 1,                                             \
                   [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("abcdef"));                         \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("abcdef"));                         \
                   },                                                                                   \
                   "java.lang.IndexOutOfBoundsException", 1},                                           \
       BalanceCase{#Class "_set_on_zero_handle", #Class, -1,                                            \
                   [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    J2CA_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
-                    J2CA_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
                   },                                                                                   \
                   "", 0},                                                                              \
       BalanceCase{#Class "_null_arguments", #Class, 4,                                                 \
                   [](JNIEnv *e, jobject w, StringWrapperTest &) {                                      \
-                    J2CA_NATIVE(Class, setString_1pS)(e, w, nullptr);                                  \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, nullptr);                                  \
                   },                                                                                   \
                   "java.lang.NullPointerException", 0}
 

@@ -8,8 +8,8 @@
 #include "access/char_rules.h"
 #include "fuzz_locale.h"
 
-using j2ca::access::DecodeMultibyte;
-using j2ca::access::EncodeMultibyte;
+using qev::access::DecodeMultibyte;
+using qev::access::EncodeMultibyte;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 1) return 0;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!decoded && wide != 0xABCD) std::abort();  // a failed decoding leaves the target alone
   if (!decoded) return 0;
 
-  const j2ca::access::BytePair pair = EncodeMultibyte(wide);
+  const qev::access::BytePair pair = EncodeMultibyte(wide);
   if (wide == 0) return 0;
   jchar back = 0;
   const std::size_t pair_length = pair.bytes[1] == 0 ? 1 : 2;

@@ -13,8 +13,8 @@
 #include "frame/multibyte.h"
 #include "fuzz_locale.h"
 
-using j2ca::frame::MultibyteToUnits;
-using j2ca::frame::UnitsToMultibyte;
+using qev::frame::MultibyteToUnits;
+using qev::frame::UnitsToMultibyte;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 2) return 0;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::unique_ptr<std::uint16_t[]> stepwise(new std::uint16_t[limit + 1]);
   std::mbstate_t state{};
   const std::size_t reference =
-      j2ca::frame::DecodeStepwise(stepwise.get(), limit, bytes, 0, j2ca::frame::TextEnd(bytes, count), state, 0);
+      qev::frame::DecodeStepwise(stepwise.get(), limit, bytes, 0, qev::frame::TextEnd(bytes, count), state, 0);
   if (reference != decoded || std::memcmp(stepwise.get(), units.get(), decoded * sizeof(std::uint16_t)) != 0) {
     std::abort();
   }

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         model.emplace(key, ref);
         break;
       case 1: {
-        auto outcome = j2ca::registry::Enter(ref, key);
+        auto outcome = qev::registry::Enter(ref, key);
         const bool fresh = model.emplace(key, ref).second;
-        if ((outcome == j2ca::registry::EnterOutcome::kEntered) != fresh) std::abort();
+        if ((outcome == qev::registry::EnterOutcome::kEntered) != fresh) std::abort();
         break;
       }
       case 2: {

@@ -29,7 +29,7 @@ bool Take(std::atomic<int> &pending_failures) noexcept {
 
 }  // namespace
 
-namespace j2ca::frame::seam {
+namespace qev::frame::seam {
 bool FailAllocation() noexcept { return Take(g_allocation_failures); }
 void CountAllocation() noexcept { g_allocations.fetch_add(1, std::memory_order_relaxed); }
 void CountFree() noexcept { g_frees.fetch_add(1, std::memory_order_relaxed); }
@@ -39,26 +39,26 @@ bool FailLock() noexcept {
   return true;
 }
 bool BypassIdCaches() noexcept { return g_id_cache_bypasses.load(std::memory_order_relaxed) > 0; }
-}  // namespace j2ca::frame::seam
+}  // namespace qev::frame::seam
 
-J2CA_EXPORT void QEVDJTestFailNextAllocations(int count) noexcept {
+QEV_EXPORT void QEVDJTestFailNextAllocations(int count) noexcept {
   g_allocation_failures.store(count, std::memory_order_relaxed);
 }
-J2CA_EXPORT long long QEVDJTestAllocationCount() noexcept { return g_allocations.load(); }
-J2CA_EXPORT long long QEVDJTestFreeCount() noexcept { return g_frees.load(); }
-J2CA_EXPORT void QEVDJTestFailNextLocks(int count) noexcept { t_lock_failures = count; }
+QEV_EXPORT long long QEVDJTestAllocationCount() noexcept { return g_allocations.load(); }
+QEV_EXPORT long long QEVDJTestFreeCount() noexcept { return g_frees.load(); }
+QEV_EXPORT void QEVDJTestFailNextLocks(int count) noexcept { t_lock_failures = count; }
 // Nests: each call with on != 0 must be matched by one with on == 0.
-J2CA_EXPORT void QEVDJTestBypassIdCaches(int on) noexcept {
+QEV_EXPORT void QEVDJTestBypassIdCaches(int on) noexcept {
   g_id_cache_bypasses.fetch_add(on != 0 ? 1 : -1, std::memory_order_relaxed);
 }
 
-J2CA_EXPORT void JNICALL J2CA_NATIVE(AllocSeam, failNextAllocations)(JNIEnv *, jclass, jint count) noexcept {
+QEV_EXPORT void JNICALL QEV_NATIVE(AllocSeam, failNextAllocations)(JNIEnv *, jclass, jint count) noexcept {
   QEVDJTestFailNextAllocations(count);
 }
-J2CA_EXPORT jlong JNICALL J2CA_NATIVE(AllocSeam, allocations)(JNIEnv *, jclass) noexcept {
+QEV_EXPORT jlong JNICALL QEV_NATIVE(AllocSeam, allocations)(JNIEnv *, jclass) noexcept {
   return QEVDJTestAllocationCount();
 }
-J2CA_EXPORT jlong JNICALL J2CA_NATIVE(AllocSeam, frees)(JNIEnv *, jclass) noexcept { return QEVDJTestFreeCount(); }
-J2CA_EXPORT void JNICALL J2CA_NATIVE(AllocSeam, failNextLocks)(JNIEnv *, jclass, jint count) noexcept {
+QEV_EXPORT jlong JNICALL QEV_NATIVE(AllocSeam, frees)(JNIEnv *, jclass) noexcept { return QEVDJTestFreeCount(); }
+QEV_EXPORT void JNICALL QEV_NATIVE(AllocSeam, failNextLocks)(JNIEnv *, jclass, jint count) noexcept {
   QEVDJTestFailNextLocks(count);
 }
