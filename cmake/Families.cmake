@@ -1,9 +1,9 @@
 # Reads the families' row lists (frame/families.h) for the build: the Java classes of the wrapper
 # families are generated from them, one template per family, and so is the list of names the
 # library exports, which the export test holds the library to. The C++ side stamps the same rows.
-set(QEV_FAMILIES_HEADER "${CMAKE_SOURCE_DIR}/frame/families.h")
+set(QEV_FAMILIES_HEADER "${PROJECT_SOURCE_DIR}/frame/families.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${QEV_FAMILIES_HEADER}" "${CMAKE_SOURCE_DIR}/frame/natives.h" "${CMAKE_SOURCE_DIR}/include/qevtjs20.h")
+  "${QEV_FAMILIES_HEADER}" "${PROJECT_SOURCE_DIR}/frame/natives.h" "${PROJECT_SOURCE_DIR}/include/qevtjs20.h")
 
 # qev_family_rows(<macro> <out-var>): the rows of `#define <macro>(X)` as a list, each row's
 # arguments joined by "|" (quoted last arguments without their quotes).
@@ -66,7 +66,7 @@ function(qev_generate_family_classes out_var)
     qev_java_type(${jni_type} JTYPE)
     foreach(prefix P R)
       set(CLASS "${prefix}${token}")
-      configure_file("${CMAKE_SOURCE_DIR}/java/templates/NumericWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
+      configure_file("${PROJECT_SOURCE_DIR}/java/templates/NumericWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
       list(APPEND generated "${dir}/${CLASS}.java")
     endforeach()
   endforeach()
@@ -75,7 +75,7 @@ function(qev_generate_family_classes out_var)
     string(REPLACE "|" ";" cols "${row}")
     list(GET cols 0 CLASS)
     list(GET cols 1 CTYPE)
-    configure_file("${CMAKE_SOURCE_DIR}/java/templates/ByteStringWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/java/templates/ByteStringWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
     list(APPEND generated "${dir}/${CLASS}.java")
   endforeach()
   qev_family_rows(J2CA_NARROW_CHAR_ROWS narrow_chars)
@@ -85,7 +85,7 @@ function(qev_generate_family_classes out_var)
     list(GET cols 1 CTYPE)
     list(GET cols 2 GETTER)
     list(GET cols 3 SETTER)
-    configure_file("${CMAKE_SOURCE_DIR}/java/templates/NarrowCharWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/java/templates/NarrowCharWrapper.java.in" "${dir}/${CLASS}.java" @ONLY)
     list(APPEND generated "${dir}/${CLASS}.java")
   endforeach()
   set(${out_var} "${generated}" PARENT_SCOPE)
@@ -98,7 +98,7 @@ endfunction()
 # helpers (they are compiled into the caller, never exported).
 function(qev_write_export_list file)
   set(includes "")
-  foreach(dir "${CMAKE_SOURCE_DIR}/include" "${CMAKE_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
+  foreach(dir "${PROJECT_SOURCE_DIR}/include" "${PROJECT_SOURCE_DIR}" ${JNI_INCLUDE_DIRS})
     list(APPEND includes "-I${dir}")
   endforeach()
   foreach(part natives:frame/natives.h:c++:c++17 header:include/qevtjs20.h:c:c11)
@@ -108,7 +108,7 @@ function(qev_write_export_list file)
     list(GET part 2 language)
     list(GET part 3 standard)
     execute_process(
-      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x ${language} -std=${standard} ${includes} "${CMAKE_SOURCE_DIR}/${path}"
+      COMMAND ${CMAKE_CXX_COMPILER} -E -P -x ${language} -std=${standard} ${includes} "${PROJECT_SOURCE_DIR}/${path}"
       OUTPUT_VARIABLE ${var} RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "cannot preprocess ${path}: ${err}")
