@@ -19,29 +19,29 @@ set(QEV_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING "Install dir
 option(QEV_PC_RELOCATABLE "Derive the pkg-config prefix from the .pc file's location" ON)
 
 # Sources and Javadoc of the Java package, each as a jar beside the class jar.
-set(QEV_JAVADOC_DIR "${CMAKE_BINARY_DIR}/javadoc")
-set(QEV_SOURCES_STAGE "${CMAKE_BINARY_DIR}/java-sources-stage")
+set(QEV_JAVADOC_DIR "${PROJECT_BINARY_DIR}/javadoc")
+set(QEV_SOURCES_STAGE "${PROJECT_BINARY_DIR}/java-sources-stage")
 add_custom_command(
-  OUTPUT "${CMAKE_BINARY_DIR}/qevtjs20-javadoc.jar"
+  OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_JAVADOC_DIR}"
   COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -Xdoclint:none -encoding UTF-8
           -d "${QEV_JAVADOC_DIR}" ${QEV_ALL_JAVA_SOURCES}
-  COMMAND ${Java_JAR_EXECUTABLE} cf "${CMAKE_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
+  COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
   COMMENT "Javadoc of the Java package"
   VERBATIM)
 add_custom_command(
-  OUTPUT "${CMAKE_BINARY_DIR}/qevtjs20-sources.jar"
+  OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_SOURCES_STAGE}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${QEV_SOURCES_STAGE}/${QEV_JAVA_PKG_DIR}"
   COMMAND ${CMAKE_COMMAND} -E copy ${QEV_ALL_JAVA_SOURCES} "${QEV_SOURCES_STAGE}/${QEV_JAVA_PKG_DIR}"
-  COMMAND ${Java_JAR_EXECUTABLE} cf "${CMAKE_BINARY_DIR}/qevtjs20-sources.jar" -C "${QEV_SOURCES_STAGE}" .
+  COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar" -C "${QEV_SOURCES_STAGE}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
   COMMENT "Sources jar of the Java package"
   VERBATIM)
 # The documentation itself is held to doclint without warnings by the test java.javadoc.
 add_custom_target(qevtjs20_java_extras ALL
-  DEPENDS "${CMAKE_BINARY_DIR}/qevtjs20-javadoc.jar" "${CMAKE_BINARY_DIR}/qevtjs20-sources.jar")
+  DEPENDS "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar")
 # Whatever builds the library also builds everything the installation copies, so `cmake --install`
 # works after any build that made the library (the worked example's target included).
 add_dependencies(qevtjs20 qevtjs20_jar qevtjs20_java_extras)
@@ -52,10 +52,10 @@ set(QEV_SONAME "libqevtjs20.so.${PROJECT_VERSION_MAJOR}")
 # Nothing is copied unless every built file the installation needs exists: a half-filled prefix is
 # worse than none. This rule runs first, for every component.
 install(CODE "
-  foreach(f \"$<TARGET_FILE:qevtjs20>\" \"${QEV_JAR}\" \"${CMAKE_BINARY_DIR}/qevtjs20-javadoc.jar\"
-            \"${CMAKE_BINARY_DIR}/qevtjs20-sources.jar\")
+  foreach(f \"$<TARGET_FILE:qevtjs20>\" \"${QEV_JAR}\" \"${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar\"
+            \"${PROJECT_BINARY_DIR}/qevtjs20-sources.jar\")
     if(NOT EXISTS \"\${f}\")
-      message(FATAL_ERROR \"not built yet: \${f}\\nBuild the project first (cmake --build ${CMAKE_BINARY_DIR}); nothing was installed.\")
+      message(FATAL_ERROR \"not built yet: \${f}\\nBuild the project first (cmake --build ${PROJECT_BINARY_DIR}); nothing was installed.\")
     endif()
   endforeach()"
   ALL_COMPONENTS)
@@ -66,7 +66,7 @@ install(TARGETS qevtjs20 EXPORT qevtjs20Targets
 # <libdir>/jni/libqevtjs20.so -> ../libqevtjs20.so.2: the name System.loadLibrary looks for, in the
 # directory Debian's JVMs search by default, and the same file the dynamic linker finds for glue
 # libraries linked against the SONAME, so a process holds one copy of the library and one registry.
-set(QEV_LINK_STAGE "${CMAKE_BINARY_DIR}/install-links")
+set(QEV_LINK_STAGE "${PROJECT_BINARY_DIR}/install-links")
 file(MAKE_DIRECTORY "${QEV_LINK_STAGE}/jni")
 file(CREATE_LINK "../${QEV_SONAME}" "${QEV_LINK_STAGE}/jni/libqevtjs20.so" SYMBOLIC)
 install(FILES "${QEV_LINK_STAGE}/jni/libqevtjs20.so" DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT jni)
@@ -76,8 +76,8 @@ install(FILES include/qevtjs20.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONE
 set(QEV_VERSIONED_JAR "qevtjs20-${PROJECT_VERSION}.jar")
 file(CREATE_LINK "${QEV_VERSIONED_JAR}" "${QEV_LINK_STAGE}/qevtjs20.jar" SYMBOLIC)
 install(FILES "${QEV_JAR}" DESTINATION ${QEV_INSTALL_JARDIR} RENAME "${QEV_VERSIONED_JAR}" COMPONENT java)
-install(FILES "${QEV_LINK_STAGE}/qevtjs20.jar" "${CMAKE_BINARY_DIR}/qevtjs20-javadoc.jar"
-              "${CMAKE_BINARY_DIR}/qevtjs20-sources.jar"
+install(FILES "${QEV_LINK_STAGE}/qevtjs20.jar" "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
+              "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar"
   DESTINATION ${QEV_INSTALL_JARDIR} COMPONENT java)
 
 # The CMake package. The JNI include directories this build used are recorded; the package uses them
@@ -87,11 +87,11 @@ if(JAVA_INCLUDE_PATH2)
   list(APPEND QEV_BUILT_JNI_INCLUDE_DIRS "${JAVA_INCLUDE_PATH2}")
 endif()
 install(EXPORT qevtjs20Targets NAMESPACE qevtjs20:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qevtjs20 COMPONENT dev)
-configure_package_config_file(cmake/qevtjs20Config.cmake.in "${CMAKE_BINARY_DIR}/qevtjs20Config.cmake"
+configure_package_config_file(cmake/qevtjs20Config.cmake.in "${PROJECT_BINARY_DIR}/qevtjs20Config.cmake"
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qevtjs20
   PATH_VARS QEV_INSTALL_JARDIR)
-write_basic_package_version_file("${CMAKE_BINARY_DIR}/qevtjs20ConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
-install(FILES "${CMAKE_BINARY_DIR}/qevtjs20Config.cmake" "${CMAKE_BINARY_DIR}/qevtjs20ConfigVersion.cmake"
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/qevtjs20ConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/qevtjs20Config.cmake" "${PROJECT_BINARY_DIR}/qevtjs20ConfigVersion.cmake"
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/qevtjs20 COMPONENT dev)
 
 # The pkg-config file. Its prefix is the directory that many levels above <libdir>/pkgconfig.
@@ -120,10 +120,10 @@ else()
 endif()
 list(TRANSFORM QEV_BUILT_JNI_INCLUDE_DIRS PREPEND "-I" OUTPUT_VARIABLE _qev_jni_flags)
 list(JOIN _qev_jni_flags " " QEV_PC_JNI_CFLAGS)
-configure_file(cmake/qevtjs20.pc.in "${CMAKE_BINARY_DIR}/qevtjs20.pc" @ONLY)
-install(FILES "${CMAKE_BINARY_DIR}/qevtjs20.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+configure_file(cmake/qevtjs20.pc.in "${PROJECT_BINARY_DIR}/qevtjs20.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/qevtjs20.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # The Maven POM of the jar, for scripts/package.sh (Debian's /usr/share/maven-repo); not installed.
 set(QEV_MAVEN_GROUP com.zelmo.qev.nuv)
 set(QEV_MAVEN_ARTIFACT qevtjs20)
-configure_file(cmake/qevtjs20.pom.in "${CMAKE_BINARY_DIR}/qevtjs20.pom" @ONLY)
+configure_file(cmake/qevtjs20.pom.in "${PROJECT_BINARY_DIR}/qevtjs20.pom" @ONLY)

@@ -61,11 +61,20 @@ fi
 
 if [[ ${profile} == all ]]; then
   # Locales used by the locale-dependent tests.
+  # localedef exits with 1 when it only warned (GBK is not ASCII-compatible, for one) and the locale
+  # was written all the same, so success is judged by the locale being there afterwards.
+  have_locale() { locale -a 2>/dev/null | grep -qix "$(echo "$1" | sed 's/-//g')"; }
   gen_locale() { # name charmap source
-    local name=$1 charmap=$2 src=$3
-    if ! locale -a 2>/dev/null | grep -qix "$(echo "$name" | sed 's/-//g')"; then
-      echo "setup: generating locale $name"
-      localedef -i "$src" -f "$charmap" "$name" || true
+    local name=$1 charmap=$2 src=$3 rc=0 out
+    have_locale "$name" && return 0
+    echo "setup: generating locale $name"
+    out=$(localedef -i "$src" -f "$charmap" "$name" 2>&1) || rc=$?
+    if ! have_locale "$name"; then
+      echo "setup: cannot generate the locale $name (source $src, charmap $charmap; localedef exit status $rc)." >&2
+      [[ -n ${out} ]] && echo "${out}" >&2
+      echo "setup: the locale tests need it; check that the package locales is installed and that" \
+           "/usr/share/i18n/locales/$src and /usr/share/i18n/charmaps/$charmap.gz exist." >&2
+      exit 1
     fi
   }
   gen_locale en_US.ISO-8859-1 ISO-8859-1 en_US

@@ -244,10 +244,21 @@ class CreationFailureTest : public FailurePathTest, public ::testing::WithParamI
 
 TEST_P(CreationFailureTest, LeavesNoCellNoEntryNoReference) {
   const CreationCase &c = GetParam();
-  jobject self = Wrapper(c.creator->cls);
   jobject argument = nullptr;
   if (c.creator->argument == Creator::kString) argument = env_->NewStringUTF("text");
   if (c.creator->argument == Creator::kBytes) argument = Bytes("text");
+  // The first creation of a class in a process also does the class's one-time work (its lookups,
+  // kept for the process), whose references are not this case's; one creation and release runs
+  // before the counted one, whichever case runs first in the process.
+  {
+    jobject first = Wrapper(c.creator->cls);
+    c.creator->init(env_, first, argument);
+    ASSERT_EQ(TakeExceptionText(), "");
+    QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, first);
+    ASSERT_EQ(TakeExceptionText(), "");
+    env_->DeleteLocalRef(first);
+  }
+  jobject self = Wrapper(c.creator->cls);
 
   const Outcome o = Inject(c.injection, [&](JNIEnv *e) { c.creator->init(e, self, argument); });
   ExpectFailedCleanly(o, c.exception, 0, kNativeFrame);
