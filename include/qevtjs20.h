@@ -71,6 +71,44 @@ typedef jint QEVDJAddress;
  * never happens with an exception pending, and always with an instance of the native's own class as
  * the object; they rely on both, as every JNI native may. Generated code calls the QEVDJ exports
  * instead, which accept any object, of any class, or NULL.)
+ *
+ * Threads. These rules hold for every export and for the Java classes of the package.
+ * - A wrapper is used by one thread at a time. Its cell is not synchronised: reading a wrapper on
+ *   one thread while another thread closes it may read freed memory. Release a wrapper only when no
+ *   other thread uses it. The release itself is guarded: close(), deletep() and the finalizer
+ *   release a wrapper exactly once, from whatever threads and in whatever order they run. Generated
+ *   code that removes entries itself (QEVDJRemoveEntry, then DeleteGlobalRef) must not do so for a
+ *   wrapper that another thread is releasing.
+ * - The registry lock is a process-private recursive mutex (std::recursive_mutex) with an unbounded
+ *   wait. A thread that waits for it sleeps and uses next to no processor time, however long the
+ *   holder keeps it; it makes no promise of order. It lives in static storage, constant-initialised
+ *   and never destroyed, so registry calls that race with process exit still find it. When the
+ *   platform cannot take it, every Java-facing caller raises InternalError ("the object registry
+ *   lock cannot be taken") and nothing is half done: a creation frees its new cell, a release frees
+ *   and removes nothing (it may be repeated), a string write writes nothing; the C exports for
+ *   generated code change and find nothing.
+ * - A proxy constructor runs under the registry lock (QEVDJGetorCreateJavaObject), so it must not
+ *   block on anything that another thread holds (a lock, a queue, a latch, a thread it joins): if
+ *   that thread needs the registry (creating or releasing any wrapper, say), neither ever goes on. Do
+ *   such work after get-or-create has returned. The class is found and initialised before the lock
+ *   is taken, so static initialisers may create wrappers; but a get-or-create called from a proxy
+ *   constructor (or a class the constructor touches first) finds and initialises its class while the
+ *   outer call holds the lock, so a class that another thread is initialising, and whose initialiser
+ *   needs the registry, never finishes. Initialise such classes before the outer get-or-create.
+ * - While a proxy is constructed, the lock is held across JNI calls. When the JVM exits meanwhile,
+ *   it freezes that thread at a safepoint with the lock held, and C++ exit-time code (a static
+ *   destructor, an atexit handler) that calls a registry export then waits for good. Such code must
+ *   not use the registry once the JVM has begun to exit; releases never hold the lock across a JNI
+ *   call, so they leave it free.
+ * - On Java virtual threads (JDK 21 and later), a virtual thread that waits for the registry lock in
+ *   a native frame pins its carrier thread. A blocking proxy constructor plus as few waiting
+ *   creators as the scheduler has carriers, less one, stalls every virtual thread. Keep proxy
+ *   constructors non-blocking, or call the library from platform threads.
+ * - A C++ thread attached with AttachCurrentThread finds classes through the system class loader.
+ *   When the package's jar sits in a child class loader (an application server, a plugin),
+ *   get-or-create and the converting accessors fail there with NoClassDefFoundError. Call them from
+ *   a thread that Java started (whose native frames see the application's loader), or put the jar on
+ *   the class path of the system class loader.
  */
 
 QEVDJ_BEGIN_DECLS
@@ -116,30 +154,7 @@ QEVDJ_API void JNICALL QEVDJRemoveEntry(const void *cAddress) QEVDJ_NOEXCEPT;
  * natives that the constructor calls on this thread proceed and registry calls of other threads wait.
  * The class is found and initialised before the lock is taken, so a static initialiser that creates
  * wrappers never waits for the lock while this thread waits for the initialiser.
- *
- * What the lock's scope implies:
- * - A proxy constructor runs under the registry lock, so it must not block on anything that another
- *   thread holds (a lock, a queue, a latch, a thread it joins): if that thread needs the registry
- *   (creating or releasing any wrapper, say), neither ever goes on. Do such work after
- *   get-or-create has returned, not in the constructor. The same holds for classes the constructor
- *   uses: a get-or-create called from a proxy constructor (or a class the constructor touches first)
- *   finds and initialises its class while the outer call holds the lock, so a class that another
- *   thread is initialising, and whose initialiser needs the registry, never finishes. Initialise such
- *   classes before the outer get-or-create.
- * - While a proxy is constructed, the lock is held across JNI calls. When the JVM exits meanwhile,
- *   it freezes that thread at a safepoint with the lock held, and C++ exit-time code (a static
- *   destructor, an atexit handler) that calls a registry export then waits for good. Such code must
- *   not use the registry once the JVM has begun to exit; releases never hold the lock across a JNI
- *   call, so they leave it free.
- * - On Java virtual threads (JDK 21 and later), a virtual thread that waits for the registry lock in
- *   a native frame pins its carrier thread. A blocking proxy constructor plus as few waiting
- *   creators as the scheduler has carriers, less one, stalls every virtual thread. Keep proxy
- *   constructors non-blocking, or call the library from platform threads.
- * - A C++ thread attached with AttachCurrentThread finds classes through the system class loader.
- *   When the package's jar sits in a child class loader (an application server, a plugin), this
- *   export and the converting accessors fail there with NoClassDefFoundError. Call them from a
- *   thread that Java started (whose native frames see the application's loader), or put the jar on
- *   the class path of the system class loader.
+ * What the lock's scope means for the constructor: see "Threads" at the top of this header.
  * A registry lock that cannot be taken raises InternalError ("the object registry lock cannot be
  * taken"), as every Java-facing caller of the registry does.
  * On a failed JNI step it returns NULL with the Java exception pending; a class name that is not
