@@ -5,16 +5,20 @@
 set(QEV_FAMILIES_FILE "${PROJECT_SOURCE_DIR}/wrappers/families.cmake")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEV_FAMILIES_FILE}")
 
-# A text written over several lines of the catalogue, as one line.
+# A text written over several lines of the catalogue, as one line of Javadoc.
 function(_qev_one_line text out_var)
   string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
   string(STRIP "${text}" text)
+  if(text MATCHES "\\*/")
+    message(FATAL_ERROR "${QEV_FAMILIES_FILE}: \"*/\" would end the Javadoc comment: ${text}")
+  endif()
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Parses a member's keyword arguments into m_<KEYWORD>, failing on a missing one.
+# Parses the calling member function's keyword arguments into m_<KEYWORD> (a value may hold ";"),
+# failing on a missing one.
 macro(_qev_member_args family)
-  cmake_parse_arguments(m "" "${ARGN}" "" ${_qev_args})
+  cmake_parse_arguments(PARSE_ARGV 0 m "" "${ARGN}" "")
   foreach(_key IN ITEMS ${ARGN})
     if(NOT DEFINED m_${_key})
       message(FATAL_ERROR "${QEV_FAMILIES_FILE}: a ${family} member without ${_key}")
@@ -25,7 +29,6 @@ endmacro()
 # qev_numeric_member(TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE): the P and R classes of one
 # C cell type.
 function(qev_numeric_member)
-  set(_qev_args ${ARGN})
   _qev_member_args(numeric TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE)
   _qev_one_line("${m_CONVERSION}" CONVERSION)
   _qev_one_line("${m_RANGE}" RANGE)
@@ -45,7 +48,6 @@ endfunction()
 
 # qev_byte_string_member(CLASS CTYPE)
 function(qev_byte_string_member)
-  set(_qev_args ${ARGN})
   _qev_member_args("byte string" CLASS CTYPE)
   set(CLASS "${m_CLASS}")
   set(CTYPE "${m_CTYPE}")
@@ -56,7 +58,6 @@ endfunction()
 
 # qev_narrow_char_member(CLASS CTYPE GETTER SETTER)
 function(qev_narrow_char_member)
-  set(_qev_args ${ARGN})
   _qev_member_args("narrow character" CLASS CTYPE GETTER SETTER)
   set(CLASS "${m_CLASS}")
   set(CTYPE "${m_CTYPE}")
@@ -70,7 +71,6 @@ endfunction()
 
 # qev_wide_string_member(CLASS UNIT): a C++ row only; the Java class is written out.
 function(qev_wide_string_member)
-  set(_qev_args ${ARGN})
   _qev_member_args("wide string" CLASS UNIT)
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
 endfunction()
@@ -110,6 +110,15 @@ function(qev_generate_families java_var rows_header)
   string(APPEND content "#endif  // QEV_WRAPPERS_FAMILY_ROWS_H_\n")
   file(CONFIGURE OUTPUT "${rows_header}" CONTENT "${content}" @ONLY)
   get_property(java GLOBAL PROPERTY QEV_FAMILY_JAVA)
+  # A member taken out of the catalogue leaves nothing behind in the build tree: neither its class
+  # nor javac's header of it (which the exported-name check reads).
+  file(GLOB previous "${QEV_JAVA_GEN_DIR}/${QEV_JAVA_PKG_DIR}/*.java")
+  foreach(old IN LISTS previous)
+    get_filename_component(name "${old}" NAME_WE)
+    if(NOT old IN_LIST java AND NOT name STREQUAL "__J2CPP_")
+      file(REMOVE "${old}" "${PROJECT_BINARY_DIR}/jni-headers/com_zelmo_qev_nuv_j2cppaccess_${name}.h")
+    endif()
+  endforeach()
   set(${java_var} "${java}" PARENT_SCOPE)
 endfunction()
 

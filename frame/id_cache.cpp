@@ -37,8 +37,9 @@ Numbered *g_numbered = nullptr;
 jint g_last_number = 0;
 constexpr jint kMaxNumber = static_cast<jint>(NumberedIds::kChunks * NumberedIds::kChunkSize - 1);
 
-// The __J2CPP_ class whose field NumberField() is, and that field.
-jweak g_base = nullptr;
+// The __J2CPP_ class whose field NumberField() is, and that field. Both are written under the fill
+// lock; g_base is read outside it by ForgetUnloadedBase.
+std::atomic<jweak> g_base{nullptr};
 std::atomic<jfieldID> g_number_field{nullptr};
 
 // An exception that a step of numbering raised is the library's own business, not the caller's.
@@ -73,10 +74,11 @@ bool IsBaseClass(JNIEnv *env, jclass cls) noexcept {
 // Makes top, a class whose superclass is java.lang.Object, the class whose number field is used, when
 // it is __J2CPP_ and no other __J2CPP_ is alive. true when NumberField() is top's field afterwards.
 bool UseBase(JNIEnv *env, jclass top) noexcept {
-  if (g_base != nullptr && env->IsSameObject(top, g_base) == JNI_TRUE) return true;
+  const jweak current = g_base.load(std::memory_order_relaxed);
+  if (current != nullptr && env->IsSameObject(top, current) == JNI_TRUE) return true;
   if (!IsBaseClass(env, top)) return false;
   // Another class loader's __J2CPP_ is in use while it lives: its objects keep reading their own field.
-  if (g_base != nullptr && env->IsSameObject(g_base, nullptr) != JNI_TRUE) return false;
+  if (current != nullptr && env->IsSameObject(current, nullptr) != JNI_TRUE) return false;
   jfieldID field = env->GetFieldID(top, kClassNumberField, kIntSig);
   if (field == nullptr) {
     Failed(env);  // a __J2CPP_ without the field: its objects go without numbers
@@ -88,7 +90,7 @@ bool UseBase(JNIEnv *env, jclass top) noexcept {
     return false;
   }
   // The old weak reference is not deleted: a class numbered with it may still be compared with it.
-  g_base = base;
+  g_base.store(base, std::memory_order_release);
   g_number_field.store(field, std::memory_order_release);
   return true;
 }
@@ -123,6 +125,16 @@ jint NewNumber(JNIEnv *env, jclass cls) noexcept {
 }  // namespace
 
 jfieldID NumberField() noexcept { return g_number_field.load(std::memory_order_acquire); }
+
+void ForgetUnloadedBase(JNIEnv *env) noexcept {
+  if (g_number_field.load(std::memory_order_acquire) == nullptr) return;
+  // A weak reference to an unloaded class compares equal to null. The new __J2CPP_ takes over when
+  // the numbering meets a class below it (UseBase), if it declares the field.
+  const jweak base = g_base.load(std::memory_order_acquire);
+  if (base == nullptr || env->IsSameObject(base, nullptr) != JNI_TRUE) return;
+  std::lock_guard<std::mutex> lock(FillLock());
+  if (g_base.load(std::memory_order_relaxed) == base) g_number_field.store(nullptr, std::memory_order_release);
+}
 
 jint ClassNumber(JNIEnv *env, jclass cls) noexcept {
   for (const Numbered *known = g_numbered; known != nullptr; known = known->next) {

@@ -75,10 +75,16 @@ class ClassIdCache {
 // __J2CPP_ class of the process (one per class loader that loads the package) has its own field; the
 // field of the newest one is used, since the library serves one class loader at a time: the virtual
 // machine lets a new class loader load the library only once the old one, and its __J2CPP_, are gone.
-// Until a class of the new loader is numbered, the natives read its objects through the old field:
-// the package's __J2CPP_ is the same class file in every loader, so the field sits at the same place,
-// and it reads 0 on an object not numbered yet, which sends the native through the object's class.
+// The old field is forgotten when the first object of the new loader is made (ForgetUnloadedBase),
+// and the new __J2CPP_'s field takes over at the first numbering, if it has one.
 jfieldID NumberField() noexcept;
+
+// Stops using the number field once its __J2CPP_ has been unloaded. The field may then be read on
+// objects of a new loader's __J2CPP_, which need not declare it, or not at the same place: such a
+// read could return some other field's value as a number. The creation natives and get-or-create,
+// which make the objects that the other natives then meet, call it first; it costs one JNI call
+// while a number field is in use. Nothing pending on entry; raises nothing.
+void ForgetUnloadedBase(JNIEnv *env) noexcept;
 
 // Number of exactly cls, given when a lookup site first remembers the class (under the fill lock).
 jint ClassNumber(JNIEnv *env, jclass cls) noexcept;

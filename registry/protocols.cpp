@@ -7,6 +7,9 @@
 
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
+#if QEV_FAST_BUILD
+#include "frame/id_cache.h"
+#endif
 #include "frame/jni_guards.h"
 #include "frame/names.h"
 #include "frame/seam.h"
@@ -69,6 +72,9 @@ void NoteFinalizationOnce(JNIEnv *env) noexcept {
 bool CellFieldsOf(JNIEnv *env, jobject self, CellFields *fields) noexcept {
   if (self == nullptr) return false;
   NoteFinalizationOnce(env);
+#if QEV_FAST_BUILD
+  frame::ForgetUnloadedBase(env);
+#endif
   fields->handle = frame::NativeField(env, self, kCreationHandle);
   return fields->handle != nullptr;
 }

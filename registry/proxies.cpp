@@ -4,6 +4,9 @@
 
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
+#if QEV_FAST_BUILD
+#include "frame/id_cache.h"
+#endif
 #include "frame/jni_guards.h"
 #include "frame/multibyte.h"
 #include "frame/names.h"
@@ -136,6 +139,9 @@ QEV_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *c
   if (!registry::CheckClassName(env, className)) return nullptr;
   frame::LocalRef<jclass> cls(env, env->FindClass(className));
   if (!cls.ok()) return nullptr;
+#if QEV_FAST_BUILD
+  frame::ForgetUnloadedBase(env);
+#endif
   static frame::MethodSite proxy_ctor{frame::kCtorName, frame::kProxyCtorSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), proxy_ctor);
   if (ctor == nullptr) return nullptr;
