@@ -8,9 +8,9 @@
 // references are deleted when the element is done, so any n fits in the caller's local frame. The
 // walk stops at the first element whose JNI or converter call leaves an exception pending and returns
 // with it pending; no further JNI call is made.
+#include "access/accessor_rows.h"
 #include "access/char_rules.h"
 #include "frame/convert.h"
-#include "access/accessor_rows.h"
 #include "frame/field_lookup.h"
 #include "frame/jni_guards.h"
 #include "frame/names.h"
@@ -21,10 +21,26 @@ namespace {
 using frame::ToC;
 using frame::ToJava;
 
-inline jvalue AsJValue(jchar v) noexcept { jvalue j; j.c = v; return j; }
-inline jvalue AsJValue(jbyte v) noexcept { jvalue j; j.b = v; return j; }
-inline jvalue AsJValue(jint v) noexcept { jvalue j; j.i = v; return j; }
-inline jvalue AsJValue(jlong v) noexcept { jvalue j; j.j = v; return j; }
+inline jvalue AsJValue(jchar v) noexcept {
+  jvalue j;
+  j.c = v;
+  return j;
+}
+inline jvalue AsJValue(jbyte v) noexcept {
+  jvalue j;
+  j.b = v;
+  return j;
+}
+inline jvalue AsJValue(jint v) noexcept {
+  jvalue j;
+  j.i = v;
+  return j;
+}
+inline jvalue AsJValue(jlong v) noexcept {
+  jvalue j;
+  j.j = v;
+  return j;
+}
 
 // A value class and its one-argument constructor, looked up once per call. !ok() with
 // NoClassDefFoundError or NoSuchMethodError pending.
@@ -138,39 +154,33 @@ void DecodeBufferToValues(JNIEnv *env, jobjectArray array, jint n, const C *buff
 }  // namespace
 }  // namespace qev::access
 
-#define QEV_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                          \
-  QEV_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer)       \
-      noexcept {                                                                                           \
-    static qev::frame::FieldSite value_field{qev::frame::kValueField, qev::frame::signature};          \
-    qev::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                               \
-  }                                                                                                        \
-  QEV_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) \
-      noexcept {                                                                                           \
-    static qev::frame::MethodSite ctor{qev::frame::kCtorName, qev::frame::ctor_signature};             \
-    qev::access::PlainArray<C, J>::Set(env, array, n, buffer, qev::frame::class_name, ctor);             \
+#define QEV_STAMP_PLAIN_ARRAY(Name, C, class_name, J, signature, ctor_signature)                                     \
+  QEV_EXPORT void JNICALL QEVDJget##Name##Array(JNIEnv *env, jobjectArray array, jint n, C *buffer) noexcept {       \
+    static qev::frame::FieldSite value_field{qev::frame::kValueField, qev::frame::signature};                        \
+    qev::access::PlainArray<C, J>::Get(env, array, n, buffer, value_field);                                          \
+  }                                                                                                                  \
+  QEV_EXPORT void JNICALL QEVDJset##Name##Array(JNIEnv *env, jobjectArray array, jint n, const C *buffer) noexcept { \
+    static qev::frame::MethodSite ctor{qev::frame::kCtorName, qev::frame::ctor_signature};                           \
+    qev::access::PlainArray<C, J>::Set(env, array, n, buffer, qev::frame::class_name, ctor);                         \
   }
 
 QEV_PLAIN_ARRAY_ROWS(QEV_STAMP_PLAIN_ARRAY)
 
 #undef QEV_STAMP_PLAIN_ARRAY
 
-QEV_EXPORT void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
-                                               unsigned char *buffer) noexcept {
+QEV_EXPORT void JNICALL QEVDJgetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n, unsigned char *buffer) noexcept {
   qev::access::EncodeValuesToBuffer<qev::access::NarrowEncoding, jbyte>(env, array, n, buffer);
 }
 
 QEV_EXPORT void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
-                                               const unsigned char *buffer) noexcept {
-  qev::access::DecodeBufferToValues<qev::access::NarrowDecoding, jbyte>(env, array, n, buffer,
-                                                                          qev::frame::kUcharClass);
+                                              const unsigned char *buffer) noexcept {
+  qev::access::DecodeBufferToValues<qev::access::NarrowDecoding, jbyte>(env, array, n, buffer, qev::frame::kUcharClass);
 }
 
 QEV_EXPORT void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) noexcept {
   qev::access::EncodeValuesToBuffer<qev::access::WideEncoding, jchar>(env, array, n, buffer);
 }
 
-QEV_EXPORT void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
-                                               const jchar *buffer) noexcept {
-  qev::access::DecodeBufferToValues<qev::access::WideDecoding, jchar>(env, array, n, buffer,
-                                                                        qev::frame::kWcharClass);
+QEV_EXPORT void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, const jchar *buffer) noexcept {
+  qev::access::DecodeBufferToValues<qev::access::WideDecoding, jchar>(env, array, n, buffer, qev::frame::kWcharClass);
 }

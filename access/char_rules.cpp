@@ -19,7 +19,6 @@ constexpr std::size_t kFormBytes = MB_LEN_MAX > kPairBytes ? MB_LEN_MAX : kPairB
 
 constexpr jchar kMaxWide = 0xFFFF;
 
-
 // A new converter object through the class's no-argument constructor. Null when the class is missing
 // (its error already pending), or with the constructor's exception pending.
 jobject NewConverterObject(JNIEnv *env, jclass converter_class) noexcept {

@@ -25,14 +25,14 @@ QEV_EXPORT void JNICALL QEVDJsetOpaque(JNIEnv *env, jobject obj, QEVDJAddress va
   WriteField<QEVDJAddress>(env, obj, field, value);
 }
 
-#define QEV_STAMP_VALUE_ACCESSORS(Name, JType, sig)                                  \
-  QEV_EXPORT JType JNICALL QEVDJget##Name(JNIEnv *env, jobject obj) noexcept {                \
-    static FieldSite field{names::kValueField, sig};                                            \
-    return ReadField<JType>(env, obj, field);                                                   \
-  }                                                                                             \
-  QEV_EXPORT void JNICALL QEVDJset##Name(JNIEnv *env, jobject obj, JType value) noexcept {    \
-    static FieldSite field{names::kValueField, sig};                                            \
-    WriteField<JType>(env, obj, field, value);                                                  \
+#define QEV_STAMP_VALUE_ACCESSORS(Name, JType, sig)                                        \
+  QEV_EXPORT JType JNICALL QEVDJget##Name(JNIEnv *env, jobject obj) noexcept {             \
+    static FieldSite field{names::kValueField, sig};                                       \
+    return ReadField<JType>(env, obj, field);                                              \
+  }                                                                                        \
+  QEV_EXPORT void JNICALL QEVDJset##Name(JNIEnv *env, jobject obj, JType value) noexcept { \
+    static FieldSite field{names::kValueField, sig};                                       \
+    WriteField<JType>(env, obj, field, value);                                             \
   }
 QEV_VALUE_FIELD_ROWS(QEV_STAMP_VALUE_ACCESSORS)
 #undef QEV_STAMP_VALUE_ACCESSORS

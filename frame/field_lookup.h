@@ -16,15 +16,11 @@ namespace qev::frame {
 template <typename J>
 struct FieldCalls;
 
-#define QEV_FIELD_CALLS(JType, Get, Set)                                          \
-  template <>                                                                      \
-  struct FieldCalls<JType> {                                                       \
-    static JType Read(JNIEnv *env, jobject obj, jfieldID id) noexcept {            \
-      return env->Get(obj, id);                                                    \
-    }                                                                              \
-    static void Write(JNIEnv *env, jobject obj, jfieldID id, JType v) noexcept {   \
-      env->Set(obj, id, v);                                                        \
-    }                                                                              \
+#define QEV_FIELD_CALLS(JType, Get, Set)                                                                 \
+  template <>                                                                                            \
+  struct FieldCalls<JType> {                                                                             \
+    static JType Read(JNIEnv *env, jobject obj, jfieldID id) noexcept { return env->Get(obj, id); }      \
+    static void Write(JNIEnv *env, jobject obj, jfieldID id, JType v) noexcept { env->Set(obj, id, v); } \
   };
 QEV_FIELD_CALLS(jint, GetIntField, SetIntField)
 QEV_FIELD_CALLS(jshort, GetShortField, SetShortField)

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-
 namespace qev::frame {
 
 #if defined(__i386__) || defined(__x86_64__)

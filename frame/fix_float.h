@@ -40,8 +40,11 @@ constexpr std::uint16_t ControlWordFromFpcr(std::uint64_t fpcr) noexcept {
     std::uint64_t trap;
     std::uint16_t mask;
   };
-  constexpr Mask kMasks[] = {{kFpcrInvalidTrap, 0x01},  {kFpcrDenormalTrap, 0x02}, {kFpcrDivideByZeroTrap, 0x04},
-                             {kFpcrOverflowTrap, 0x08}, {kFpcrUnderflowTrap, kUnderflowMask},
+  constexpr Mask kMasks[] = {{kFpcrInvalidTrap, 0x01},
+                             {kFpcrDenormalTrap, 0x02},
+                             {kFpcrDivideByZeroTrap, 0x04},
+                             {kFpcrOverflowTrap, 0x08},
+                             {kFpcrUnderflowTrap, kUnderflowMask},
                              {kFpcrInexactTrap, 0x20}};
   // x87 rounding codes in the order of the FPCR's: to nearest, toward +inf, toward -inf, toward zero.
   constexpr std::uint16_t kRounding[] = {0, 2, 1, 3};

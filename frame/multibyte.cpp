@@ -23,7 +23,6 @@ constexpr std::uint32_t kFirstSupplementary = 0x10000;
 constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
 
-
 // The bytes that return `state` to the initial shift state, written to `out` (at least MB_LEN_MAX
 // bytes). 0 for a stateless encoding or a state that is initial already.
 std::size_t ResetLength(const std::mbstate_t &state, char *out) noexcept {
@@ -125,7 +124,8 @@ std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uin
     std::uint32_t code_point = units[in];
     std::size_t taken = 1;
     if (IsHighSurrogate(units[in]) && in + 1 < unit_count && IsLowSurrogate(units[in + 1])) {
-      code_point = kFirstSupplementary + ((code_point - kHighSurrogateFirst) << 10) + (units[in + 1] - kLowSurrogateFirst);
+      code_point =
+          kFirstSupplementary + ((code_point - kHighSurrogateFirst) << 10) + (units[in + 1] - kLowSurrogateFirst);
       taken = 2;
     }
     std::mbstate_t next = state;

@@ -22,7 +22,9 @@ constexpr bool IsHighSurrogate(std::uint16_t unit) noexcept {
 constexpr bool IsLowSurrogate(std::uint16_t unit) noexcept {
   return unit >= kLowSurrogateFirst && unit <= kLowSurrogateLast;
 }
-constexpr bool IsSurrogate(std::uint16_t unit) noexcept { return unit >= kHighSurrogateFirst && unit <= kLowSurrogateLast; }
+constexpr bool IsSurrogate(std::uint16_t unit) noexcept {
+  return unit >= kHighSurrogateFirst && unit <= kLowSurrogateLast;
+}
 
 // Decodes the bytes [bytes, bytes + byte_count), stopping early at the first zero byte, into at most
 // unit_limit units. Decoding stops at the first sequence the locale cannot decode, at a sequence cut

@@ -8,12 +8,18 @@ namespace qev::frame {
 namespace {
 const char *ClassName(JavaError error) noexcept {
   switch (error) {
-    case JavaError::kNullPointer: return "java/lang/NullPointerException";
-    case JavaError::kOutOfMemory: return "java/lang/OutOfMemoryError";
-    case JavaError::kIndexOutOfBounds: return "java/lang/IndexOutOfBoundsException";
-    case JavaError::kNegativeArraySize: return "java/lang/NegativeArraySizeException";
-    case JavaError::kNoClassDefFound: return "java/lang/NoClassDefFoundError";
-    case JavaError::kInternal: return "java/lang/InternalError";
+    case JavaError::kNullPointer:
+      return "java/lang/NullPointerException";
+    case JavaError::kOutOfMemory:
+      return "java/lang/OutOfMemoryError";
+    case JavaError::kIndexOutOfBounds:
+      return "java/lang/IndexOutOfBoundsException";
+    case JavaError::kNegativeArraySize:
+      return "java/lang/NegativeArraySizeException";
+    case JavaError::kNoClassDefFound:
+      return "java/lang/NoClassDefFoundError";
+    case JavaError::kInternal:
+      return "java/lang/InternalError";
   }
   return "java/lang/InternalError";
 }

@@ -20,8 +20,7 @@ enum class JavaError {
 void ThrowJava(JNIEnv *env, JavaError error, const char *message) noexcept;
 
 // The same with a message formatted as by printf (at most 255 bytes; a longer one is cut).
-void ThrowJavaF(JNIEnv *env, JavaError error, const char *format, ...) noexcept
-    __attribute__((format(printf, 3, 4)));
+void ThrowJavaF(JNIEnv *env, JavaError error, const char *format, ...) noexcept __attribute__((format(printf, 3, 4)));
 
 // The one rule for a null argument of a native: false, with NullPointerException "the <what>
 // argument is null" pending, when `argument` is null.

@@ -236,12 +236,10 @@ QEVDJ_API void JNICALL QEVDJsetUCharArray(JNIEnv *env, jobjectArray array, jint 
 /* Fills buffer[i] with the char `value` of element i (WCHAR), all 16 bits unchanged. */
 QEVDJ_API void JNICALL QEVDJgetWCharArray(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) QEVDJ_NOEXCEPT;
 /* Stores at index i a new WCHAR holding buffer[i] unchanged. */
-QEVDJ_API void JNICALL QEVDJsetWCharArray(JNIEnv *env, jobjectArray array, jint n,
-                                          const jchar *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJsetWCharArray(JNIEnv *env, jobjectArray array, jint n, const jchar *buffer) QEVDJ_NOEXCEPT;
 
 /* Fills buffer[i] with the byte `value` of element i (SCHAR), sign kept. */
-QEVDJ_API void JNICALL QEVDJgetSCharArray(JNIEnv *env, jobjectArray array, jint n,
-                                          signed char *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJgetSCharArray(JNIEnv *env, jobjectArray array, jint n, signed char *buffer) QEVDJ_NOEXCEPT;
 /* Stores at index i a new SCHAR holding buffer[i], sign kept. */
 QEVDJ_API void JNICALL QEVDJsetSCharArray(JNIEnv *env, jobjectArray array, jint n,
                                           const signed char *buffer) QEVDJ_NOEXCEPT;
@@ -254,8 +252,7 @@ QEVDJ_API void JNICALL QEVDJsetUShortArray(JNIEnv *env, jobjectArray array, jint
                                            const unsigned short *buffer) QEVDJ_NOEXCEPT;
 
 /* Fills buffer[i] with the low 32 bits of the long `value` of element i (UINT). */
-QEVDJ_API void JNICALL QEVDJgetUIntArray(JNIEnv *env, jobjectArray array, jint n,
-                                         unsigned int *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJgetUIntArray(JNIEnv *env, jobjectArray array, jint n, unsigned int *buffer) QEVDJ_NOEXCEPT;
 /* Stores at index i a new UINT holding buffer[i] without sign (0 to 4294967295). */
 QEVDJ_API void JNICALL QEVDJsetUIntArray(JNIEnv *env, jobjectArray array, jint n,
                                          const unsigned int *buffer) QEVDJ_NOEXCEPT;
@@ -282,8 +279,7 @@ QEVDJ_API void JNICALL QEVDJsetUCharArray1_1(JNIEnv *env, jobjectArray array, ji
                                              const unsigned char *buffer) QEVDJ_NOEXCEPT;
 /* Fills buffer[i] with the wide character of the form that QEVJConvert.getWideCharEnc gives for the
  * character of element i, as QEVDJgetWChar does: 0 when those bytes do not form one character. */
-QEVDJ_API void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n,
-                                             jchar *buffer) QEVDJ_NOEXCEPT;
+QEVDJ_API void JNICALL QEVDJgetWCharArray1_1(JNIEnv *env, jobjectArray array, jint n, jchar *buffer) QEVDJ_NOEXCEPT;
 /* Stores at index i a new WCHAR holding the character that QEVJConvert.returnWChar gives for the
  * byte pair of buffer[i]: the first two bytes of its multibyte form in the current locale, the
  * second 0 for a one-byte form, {0, 0} when it has none (a lone surrogate, a character the locale

@@ -83,9 +83,7 @@ void ThrowCellOutOfMemory(JNIEnv *env, std::size_t bytes) noexcept {
   frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory, "cannot allocate a C cell of %zu bytes", bytes);
 }
 
-void ThrowLockFailure(JNIEnv *env) noexcept {
-  frame::ThrowJava(env, frame::JavaError::kInternal, kLockFailureMessage);
-}
+void ThrowLockFailure(JNIEnv *env) noexcept { frame::ThrowJava(env, frame::JavaError::kInternal, kLockFailureMessage); }
 
 namespace {
 

@@ -85,12 +85,11 @@ enum class ReleaseMode {
 // a cell is never freed while an entry still names it. No JNI call is made under the lock.
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
 
-// Whether `units` units of `unit_size` bytes fit the cell at `cell`. A cell that the creation protocol allocated, and whose
-// entry is still in the registry, has a known capacity; any other address (storage the library does
-// not own, such as a C++ string behind a proxy) is the business of the code that made it, and fits.
-// False with IndexOutOfBoundsException pending (the message says what was needed and what the cell
-// holds, in `unit_size`-byte units named `unit_name`), or with InternalError pending when the
-// registry lock cannot be taken.
+// Whether `units` units of `unit_size` bytes fit the cell at `cell`. A cell that the creation protocol allocated, and
+// whose entry is still in the registry, has a known capacity; any other address (storage the library does not own, such
+// as a C++ string behind a proxy) is the business of the code that made it, and fits. False with
+// IndexOutOfBoundsException pending (the message says what was needed and what the cell holds, in `unit_size`-byte
+// units named `unit_name`), or with InternalError pending when the registry lock cannot be taken.
 bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept;
 
 }  // namespace qev::registry

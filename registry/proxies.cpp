@@ -120,7 +120,7 @@ jobject NewProxy(JNIEnv *env, jclass cls, jmethodID ctor, jobject marker, const 
 }  // namespace qev::registry
 
 QEV_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *className,
-                                                       const void *cAddress) noexcept {
+                                                      const void *cAddress) noexcept {
   using namespace qev;
   if (env->ExceptionCheck()) return nullptr;
   if (!frame::RequireArgument(env, className, "class name")) return nullptr;

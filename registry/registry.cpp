@@ -154,8 +154,8 @@ EnterOutcome Enter(jobject reference, std::uintptr_t key) noexcept {
   return result.inserted ? EnterOutcome::kEntered : EnterOutcome::kRefused;
 }
 
-EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale,
-                       StaleEntry policy, ReleasePin *stale_pin) noexcept {
+EnterOutcome EnterCell(jobject reference, std::uintptr_t key, std::size_t bytes, jobject *stale, StaleEntry policy,
+                       ReleasePin *stale_pin) noexcept {
   *stale = nullptr;
   Table *table = Instance();
   if (table == nullptr) return EnterOutcome::kLockFailed;
@@ -255,7 +255,7 @@ void Unpin(const ReleasePin &pin) noexcept {
 
 RemoveOutcome RemoveEntry(std::uintptr_t key, const ReleasePin &pin) noexcept {
   Table *table = g_table.load(std::memory_order_acquire);  // BeginRelease found it
-  Table::node_type removed;                                 // freed after the lock is released
+  Table::node_type removed;                                // freed after the lock is released
   std::unique_lock<std::recursive_mutex> lock;
   if (!TryLock(lock)) return RemoveOutcome::kLockFailed;
   auto it = table->find(key);
@@ -280,4 +280,3 @@ QEV_EXPORT jobject JNICALL QEVDJGetJavaObject(const void *cAddress) noexcept {
 QEV_EXPORT void JNICALL QEVDJRemoveEntry(const void *cAddress) noexcept {
   (void)qev::registry::Remove(qev::frame::AddressKey(cAddress));
 }
-

@@ -43,8 +43,9 @@ Probe ProbeClass(JNIEnv *env, jclass cls, jmethodID *require_live) noexcept {
     return Probe::kFailed;
   }
   jclass class_class = env->GetObjectClass(cls);
-  jmethodID get_name =
-      class_class != nullptr ? env->GetMethodID(class_class, frame::kClassGetNameMethod, frame::kClassGetNameSig) : nullptr;
+  jmethodID get_name = class_class != nullptr
+                           ? env->GetMethodID(class_class, frame::kClassGetNameMethod, frame::kClassGetNameSig)
+                           : nullptr;
   if (get_name == nullptr) {
     env->ExceptionClear();
     return Probe::kFailed;
@@ -75,8 +76,7 @@ Probe ProbeClass(JNIEnv *env, jclass cls, jmethodID *require_live) noexcept {
 // The check of cls (null for none), remembered per class. A probe that failed is not remembered, so
 // the next call asks again; nothing is left pending either way.
 jmethodID LiveCheckOf(JNIEnv *env, jclass cls) noexcept {
-  for (const LiveCheck *known = g_live_checks.load(std::memory_order_acquire); known != nullptr;
-       known = known->next) {
+  for (const LiveCheck *known = g_live_checks.load(std::memory_order_acquire); known != nullptr; known = known->next) {
     if (env->IsSameObject(cls, known->cls) == JNI_TRUE) return known->require_live;
   }
   jmethodID require_live = nullptr;

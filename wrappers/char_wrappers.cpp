@@ -19,9 +19,7 @@ struct NarrowCharCell {
   static_assert(sizeof(C) == 1, "a narrow character cell holds one byte");
 
   static void Init(JNIEnv *env, jobject self) noexcept { InitWithByte(env, self, 0); }
-  static void InitWithChar(JNIEnv *env, jobject self, jchar value) noexcept {
-    InitWithByte(env, self, ByteOf(value));
-  }
+  static void InitWithChar(JNIEnv *env, jobject self, jchar value) noexcept { InitWithByte(env, self, ByteOf(value)); }
   static void InitWithByte(JNIEnv *env, jobject self, jbyte value) noexcept {
     registry::CreateCell(env, self, sizeof(C), [value](void *cell) { StoreCell<C>(cell, ToC<C>(value)); });
   }
@@ -89,32 +87,30 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 
 // RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
 
-#define QEV_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                                 \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {         \
-    qev::wrappers::NarrowCharCell<C>::Init(env, self);                                                        \
-  }                                                                                                            \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self,                   \
-                                                                  jchar value) {                      \
-    qev::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                         \
-  }                                                                                                            \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self,                   \
-                                                                  jbyte value) {                      \
-    qev::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                         \
-  }                                                                                                            \
-  QEV_EXPORT jchar JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                  \
-    return qev::wrappers::NarrowCharCell<C>::GetChar(env, self);                                              \
-  }                                                                                                            \
-  QEV_EXPORT jbyte JNICALL QEV_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {               \
-    return qev::wrappers::NarrowCharCell<C>::GetByte(env, self);                                              \
-  }                                                                                                            \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {      \
-    qev::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                              \
-  }                                                                                                            \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
-    qev::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                              \
-  }                                                                                                            \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                \
-    qev::wrappers::Finalize(env, self);                                                                       \
+#define QEV_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {               \
+    qev::wrappers::NarrowCharCell<C>::Init(env, self);                                                    \
+  }                                                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self, jchar value) { \
+    qev::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                     \
+  }                                                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
+    qev::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                     \
+  }                                                                                                       \
+  QEV_EXPORT jchar JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                        \
+    return qev::wrappers::NarrowCharCell<C>::GetChar(env, self);                                          \
+  }                                                                                                       \
+  QEV_EXPORT jbyte JNICALL QEV_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {                     \
+    return qev::wrappers::NarrowCharCell<C>::GetByte(env, self);                                          \
+  }                                                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {            \
+    qev::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                          \
+  }                                                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) {      \
+    qev::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                          \
+  }                                                                                                       \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                      \
+    qev::wrappers::Finalize(env, self);                                                                   \
   }
 
 QEV_NARROW_CHAR_ROWS(QEV_STAMP_NARROW_CHAR_CLASS)
@@ -124,9 +120,7 @@ QEV_NARROW_CHAR_ROWS(QEV_STAMP_NARROW_CHAR_CLASS)
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
 using RscharCell = qev::wrappers::NarrowCharCell<signed char>;
 
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
-  RscharCell::Init(env, self);
-}
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) { RscharCell::Init(env, self); }
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::InitWithByte(env, self, value);
 }
@@ -136,9 +130,7 @@ QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject sel
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::SetByte(env, self, value);
 }
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
-  qev::wrappers::Finalize(env, self);
-}
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) { qev::wrappers::Finalize(env, self); }
 
 // RWCHAR.
 using qev::wrappers::WideCharCell;
@@ -164,6 +156,4 @@ QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject s
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::SetFromBytes(env, self, bytes);
 }
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
-  qev::wrappers::Finalize(env, self);
-}
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) { qev::wrappers::Finalize(env, self); }

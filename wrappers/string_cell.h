@@ -72,8 +72,8 @@ struct StringCell {
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
     const std::size_t length = std::strlen(utf.get());
-    Create(
-        env, self, length, [&utf, length](Unit *buffer) noexcept { Text::FromUtf8(buffer, length, utf.get(), length); });
+    Create(env, self, length,
+           [&utf, length](Unit *buffer) noexcept { Text::FromUtf8(buffer, length, utf.get(), length); });
   }
 
   // A buffer of n + 1 units for an array of n bytes.
@@ -83,9 +83,8 @@ struct StringCell {
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
     if (!elements.ok()) return;  // OutOfMemoryError pending
     const auto count = static_cast<std::size_t>(elements.length());
-    Create(
-        env, self, count,
-        [&elements, count](Unit *buffer) noexcept { Text::FromBytes(buffer, count, elements.get(), count); });
+    Create(env, self, count,
+           [&elements, count](Unit *buffer) noexcept { Text::FromBytes(buffer, count, elements.get(), count); });
   }
 
   // The string in the buffer; "" when the handle is 0.
@@ -192,13 +191,11 @@ struct StringCell {
       return;
     }
     const std::size_t units = length + 1;
-    registry::CreateCell(
-        env, self, units * sizeof(Unit),
-        [units, &fill](void *cell) noexcept {
-          auto *buffer = static_cast<Unit *>(cell);
-          std::fill_n(buffer, units, Unit{0});
-          fill(buffer);
-        });
+    registry::CreateCell(env, self, units * sizeof(Unit), [units, &fill](void *cell) noexcept {
+      auto *buffer = static_cast<Unit *>(cell);
+      std::fill_n(buffer, units, Unit{0});
+      fill(buffer);
+    });
   }
 
   // Whether `length` units and a terminator fit the buffer. A buffer that the library allocated has
@@ -212,33 +209,31 @@ struct StringCell {
 }  // namespace qev::wrappers
 
 // The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
-#define QEV_STAMP_STRING_CLASS(Class, Text)                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) { \
-    qev::wrappers::StringCell<Text>::InitSize(env, self, size);                                                   \
-  }                                                                                                                \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,     \
-                                                                                  jstring text) {         \
-    qev::wrappers::StringCell<Text>::InitString(env, self, text);                                                 \
-  }                                                                                                                \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self,                      \
-                                                                   jbyteArray bytes) {                    \
-    qev::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                                 \
-  }                                                                                                                \
-  QEV_EXPORT jstring JNICALL QEV_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {               \
-    return qev::wrappers::StringCell<Text>::ToString(env, self);                                                  \
-  }                                                                                                                \
-  QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {             \
-    return qev::wrappers::StringCell<Text>::ToBytes(env, self);                                                   \
-  }                                                                                                                \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {  \
-    qev::wrappers::StringCell<Text>::SetString(env, self, text);                                                  \
-  }                                                                                                                \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self,                            \
-                                                            jbyteArray bytes) {                           \
-    qev::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                  \
-  }                                                                                                                \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                    \
-    qev::wrappers::StringCell<Text>::Finalize(env, self);                                                         \
+#define QEV_STAMP_STRING_CLASS(Class, Text)                                                                     \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) {         \
+    qev::wrappers::StringCell<Text>::InitSize(env, self, size);                                                 \
+  }                                                                                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,    \
+                                                                                 jstring text) {                \
+    qev::wrappers::StringCell<Text>::InitString(env, self, text);                                               \
+  }                                                                                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self, jbyteArray bytes) { \
+    qev::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                               \
+  }                                                                                                             \
+  QEV_EXPORT jstring JNICALL QEV_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {                       \
+    return qev::wrappers::StringCell<Text>::ToString(env, self);                                                \
+  }                                                                                                             \
+  QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {                     \
+    return qev::wrappers::StringCell<Text>::ToBytes(env, self);                                                 \
+  }                                                                                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {          \
+    qev::wrappers::StringCell<Text>::SetString(env, self, text);                                                \
+  }                                                                                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self, jbyteArray bytes) {       \
+    qev::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                \
+  }                                                                                                             \
+  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                            \
+    qev::wrappers::StringCell<Text>::Finalize(env, self);                                                       \
   }
 
 #endif  // QEV_WRAPPERS_STRING_CELL_H_

@@ -50,7 +50,8 @@ struct WideText {
     const std::size_t length = frame::UnitLength(buffer);
     const std::size_t longest_form = MB_CUR_MAX;
     if (length > (std::numeric_limits<std::size_t>::max() - 1) / longest_form) {
-      frame::ThrowJava(env, frame::JavaError::kOutOfMemory, "the multibyte form of the C wide string exceeds the address space");
+      frame::ThrowJava(env, frame::JavaError::kOutOfMemory,
+                       "the multibyte form of the C wide string exceeds the address space");
       return nullptr;
     }
     const std::size_t limit = length * longest_form;

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bare_api.h"
@@ -212,8 +212,8 @@ class Bench {
   // Probes both sides, then times them; the figures are divided by `per` (elements per call). Calls
   // run in local frames of `batch` calls.
   template <typename A, typename B>
-  void Measure(const char *family, const char *operation, const std::string &parameter, A library, B bare,
-               double per, long batch, const Settings &settings) {
+  void Measure(const char *family, const char *operation, const std::string &parameter, A library, B bare, double per,
+               long batch, const Settings &settings) {
     const std::string why = Probe(library, bare);
     if (!why.empty()) {
       out_->Missing("jvm", family, operation, parameter, why);
@@ -254,19 +254,22 @@ void FieldAccessors(Bench &bench) {
   if (get_int == nullptr || holder == nullptr) {
     bench.Missing(family, "QEVDJgetInt", "", get_int == nullptr ? NoExport("QEVDJgetInt") : why);
   } else {
-    bench.Row(family, "QEVDJgetInt", "", [=] { g_sink += get_int(g_env, holder); },
-              [=] { g_sink += BareGetInt(g_env, holder); });
+    bench.Row(
+        family, "QEVDJgetInt", "", [=] { g_sink += get_int(g_env, holder); },
+        [=] { g_sink += BareGetInt(g_env, holder); });
   }
   if (set_int == nullptr || holder == nullptr) {
     bench.Missing(family, "QEVDJsetInt", "", set_int == nullptr ? NoExport("QEVDJsetInt") : why);
   } else {
-    bench.Row(family, "QEVDJsetInt", "", [=] { set_int(g_env, holder, 3); }, [=] { BareSetInt(g_env, holder, 3); });
+    bench.Row(
+        family, "QEVDJsetInt", "", [=] { set_int(g_env, holder, 3); }, [=] { BareSetInt(g_env, holder, 3); });
   }
   if (get_handle == nullptr || pint == nullptr) {
     bench.Missing(family, "QEVDJgetHandle", "", get_handle == nullptr ? NoExport("QEVDJgetHandle") : why);
   } else {
-    bench.Row(family, "QEVDJgetHandle", "", [=] { g_sink += static_cast<long>(get_handle(g_env, pint)); },
-              [=] { g_sink += static_cast<long>(BareGetHandle(g_env, pint)); });
+    bench.Row(
+        family, "QEVDJgetHandle", "", [=] { g_sink += static_cast<long>(get_handle(g_env, pint)); },
+        [=] { g_sink += static_cast<long>(BareGetHandle(g_env, pint)); });
   }
 }
 
@@ -289,13 +292,15 @@ void GetOrCreate(Bench &bench) {
   }
   const void *entered = reinterpret_cast<const void *>(static_cast<std::uintptr_t>(get_handle(g_env, pint)));
   BareRegistryEnter(g_env->NewGlobalRef(pint), entered);
-  bench.Row(family, "QEVDJGetorCreateJavaObject", "entered address",
-            [=] { g_sink += get_or_create(g_env, kClass, entered) != nullptr; },
-            [=] { g_sink += BareGetOrCreate(g_env, kClass, entered) != nullptr; });
+  bench.Row(
+      family, "QEVDJGetorCreateJavaObject", "entered address",
+      [=] { g_sink += get_or_create(g_env, kClass, entered) != nullptr; },
+      [=] { g_sink += BareGetOrCreate(g_env, kClass, entered) != nullptr; });
   static int not_entered = 0;
-  bench.Row(family, "QEVDJGetorCreateJavaObject", "new proxy",
-            [=] { g_sink += get_or_create(g_env, kClass, &not_entered) != nullptr; },
-            [=] { g_sink += BareGetOrCreate(g_env, kClass, &not_entered) != nullptr; });
+  bench.Row(
+      family, "QEVDJGetorCreateJavaObject", "new proxy",
+      [=] { g_sink += get_or_create(g_env, kClass, &not_entered) != nullptr; },
+      [=] { g_sink += BareGetOrCreate(g_env, kClass, &not_entered) != nullptr; });
 }
 
 void CharacterBridge(Bench &bench) {
@@ -310,20 +315,22 @@ void CharacterBridge(Bench &bench) {
   if (get_char == nullptr || uchar == nullptr) {
     bench.Missing(family, "QEVDJgetChar", "", get_char == nullptr ? NoExport("QEVDJgetChar") : why_uchar);
   } else {
-    bench.Row(family, "QEVDJgetChar", "", [=] { g_sink += get_char(g_env, uchar); },
-              [=] { g_sink += BareGetChar(g_env, uchar); });
+    bench.Row(
+        family, "QEVDJgetChar", "", [=] { g_sink += get_char(g_env, uchar); },
+        [=] { g_sink += BareGetChar(g_env, uchar); });
   }
   if (get_wchar == nullptr || wchar == nullptr) {
     bench.Missing(family, "QEVDJgetWChar", "", get_wchar == nullptr ? NoExport("QEVDJgetWChar") : why_wchar);
   } else {
-    bench.Row(family, "QEVDJgetWChar", "", [=] { g_sink += get_wchar(g_env, wchar); },
-              [=] { g_sink += BareGetWChar(g_env, wchar); });
+    bench.Row(
+        family, "QEVDJgetWChar", "", [=] { g_sink += get_wchar(g_env, wchar); },
+        [=] { g_sink += BareGetWChar(g_env, wchar); });
   }
   if (set_char == nullptr || uchar == nullptr) {
     bench.Missing(family, "QEVDJsetChar", "", set_char == nullptr ? NoExport("QEVDJsetChar") : why_uchar);
   } else {
-    bench.Row(family, "QEVDJsetChar", "", [=] { set_char(g_env, uchar, 'B'); },
-              [=] { BareSetChar(g_env, uchar, 'B'); });
+    bench.Row(
+        family, "QEVDJsetChar", "", [=] { set_char(g_env, uchar, 'B'); }, [=] { BareSetChar(g_env, uchar, 'B'); });
   }
 }
 
@@ -348,13 +355,25 @@ void Arrays(Bench &bench) {
     for (jint i = 0; i < n; ++i) (*buffer)[i] = static_cast<unsigned int>(i) * 2654435761u;
     std::shared_ptr<std::vector<unsigned char>> bytes(new std::vector<unsigned char>(n));
     get_uint_sides.emplace_back(
-        [=] { get_uint(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; },
-        [=] { BareGetUIntArray(g_env, uints, n, buffer->data()); g_sink += (*buffer)[n - 1]; });
+        [=] {
+          get_uint(g_env, uints, n, buffer->data());
+          g_sink += (*buffer)[n - 1];
+        },
+        [=] {
+          BareGetUIntArray(g_env, uints, n, buffer->data());
+          g_sink += (*buffer)[n - 1];
+        });
     set_uint_sides.emplace_back([=] { set_uint(g_env, uints, n, buffer->data()); },
                                 [=] { BareSetUIntArray(g_env, uints, n, buffer->data()); });
     get_uchar_sides.emplace_back(
-        [=] { get_uchar_converting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; },
-        [=] { BareGetUCharArrayConverting(g_env, uchars, n, bytes->data()); g_sink += (*bytes)[n - 1]; });
+        [=] {
+          get_uchar_converting(g_env, uchars, n, bytes->data());
+          g_sink += (*bytes)[n - 1];
+        },
+        [=] {
+          BareGetUCharArrayConverting(g_env, uchars, n, bytes->data());
+          g_sink += (*bytes)[n - 1];
+        });
   }
   auto run = [&](const char *name, bool exported, const std::string &why_class, const Sides &sides) {
     if (!exported || !why_class.empty()) {

@@ -352,11 +352,13 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
     return merged;
   };
   std::printf("\n## Registry under contention: enter, lookup, remove of distinct addresses, 1e3 entries\n\n");
-  std::printf("%d rounds of %.0f ms per thread count and side; the work between calls is %ld multiply steps "
-              "(about %.0f ns).\n\n",
-              kRounds, kDurationMs, work_steps, kWorkNs);
-  std::printf("| calls | threads | M acquisitions/s library, bare | ÷ 1 thread library, bare | "
-              "p99.9 call us library, bare | worst call us library, bare |\n");
+  std::printf(
+      "%d rounds of %.0f ms per thread count and side; the work between calls is %ld multiply steps "
+      "(about %.0f ns).\n\n",
+      kRounds, kDurationMs, work_steps, kWorkNs);
+  std::printf(
+      "| calls | threads | M acquisitions/s library, bare | ÷ 1 thread library, bare | "
+      "p99.9 call us library, bare | worst call us library, bare |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const Mode &mode : modes) {
     std::vector<std::vector<ContentionRun>> l(counts.size()), b(counts.size());
@@ -372,8 +374,8 @@ void ContentionRows(const Registry &library, const Registry &bare, ResultFile *o
       const CallTimes lt = all_calls(l[c]), bt = all_calls(b[c]);
       const double lp = lt.QuantileUs(0.999), bp = bt.QuantileUs(0.999);
       const double lw = lt.LongestUs(), bw = bt.LongestUs();
-      std::printf("| %s | %d | %.2f, %.2f | %.2f, %.2f | %.1f, %.1f | %.0f, %.0f |\n", mode.name.c_str(), counts[c],
-                  lr, br, lq, bq, lp, bp, lw, bw);
+      std::printf("| %s | %d | %.2f, %.2f | %.2f, %.2f | %.1f, %.1f | %.0f, %.0f |\n", mode.name.c_str(), counts[c], lr,
+                  br, lq, bq, lp, bp, lw, bw);
       if (out != nullptr) {
         const std::string parameter =
             mode.name + ", " + std::to_string(counts[c]) + (counts[c] == 1 ? " thread" : " threads");
@@ -441,7 +443,8 @@ int main(int argc, char **argv) {
     for (int threads : {1, 2}) {
       settings.one_thread = threads == 1;
       Workers *on = threads == 1 ? nullptr : &pair;
-      const std::string parameter = SizeName(size) + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+      const std::string parameter =
+          SizeName(size) + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
       auto lookup = [&](const Registry &r) {
         return Body(on, [&workload, &r](long n, int t) { g_sink += workload.Lookups(r, n, t); });
       };

@@ -20,17 +20,17 @@ namespace qevbench {
 using Clock = std::chrono::steady_clock;
 
 struct Settings {
-  int runs = 11;             // undisturbed timed runs per side; their median is reported
-  int max_attempts = 41;     // timed runs per side at most, disturbed ones included
-  double run_ns = 3e6;       // aim of one timed run
-  double warm_ns = 400e6;    // warm-up per side before calibration (the JIT compiles Java code it calls)
-  bool one_thread = true;    // whether the calling thread does all the work (see Undisturbed)
+  int runs = 11;           // undisturbed timed runs per side; their median is reported
+  int max_attempts = 41;   // timed runs per side at most, disturbed ones included
+  double run_ns = 3e6;     // aim of one timed run
+  double warm_ns = 400e6;  // warm-up per side before calibration (the JIT compiles Java code it calls)
+  bool one_thread = true;  // whether the calling thread does all the work (see Undisturbed)
 };
 
 struct Pair {
   double library_ns;
   double bare_ns;
-  int library_runs = 0;      // undisturbed runs behind each median
+  int library_runs = 0;  // undisturbed runs behind each median
   int bare_runs = 0;
 };
 

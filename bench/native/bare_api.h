@@ -26,7 +26,6 @@ QEVBENCH_API jchar BareGetWChar(JNIEnv *env, jobject obj) noexcept;
 QEVBENCH_API void BareSetChar(JNIEnv *env, jobject obj, jchar value) noexcept;
 QEVBENCH_API void BareGetUIntArray(JNIEnv *env, jobjectArray array, jint n, unsigned int *buffer) noexcept;
 QEVBENCH_API void BareSetUIntArray(JNIEnv *env, jobjectArray array, jint n, const unsigned int *buffer) noexcept;
-QEVBENCH_API void BareGetUCharArrayConverting(JNIEnv *env, jobjectArray array, jint n,
-                                              unsigned char *buffer) noexcept;
+QEVBENCH_API void BareGetUCharArrayConverting(JNIEnv *env, jobjectArray array, jint n, unsigned char *buffer) noexcept;
 
 #endif  // QEVBENCH_BARE_API_H_

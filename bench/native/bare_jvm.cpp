@@ -129,8 +129,7 @@ QEVBENCH_API void BareSetUIntArray(JNIEnv *env, jobjectArray array, jint n, cons
   }
 }
 
-QEVBENCH_API void BareGetUCharArrayConverting(JNIEnv *env, jobjectArray array, jint n,
-                                              unsigned char *buffer) noexcept {
+QEVBENCH_API void BareGetUCharArrayConverting(JNIEnv *env, jobjectArray array, jint n, unsigned char *buffer) noexcept {
   jclass converter_class = nullptr;
   jobject converter = NewConverter(env, &converter_class);
   jmethodID method = env->GetMethodID(converter_class, "getCharEnc", "(C)B");

@@ -162,7 +162,9 @@ void JNICALL SetNarrowCharValue(JNIEnv *env, jclass, jobject self, jchar value) 
   *CellAt<unsigned char>(ReadHandle(env, self)) = static_cast<unsigned char>(value & 0xFF);
 }
 
-jchar JNICALL WideCharValue(JNIEnv *env, jclass, jobject self) noexcept { return *CellAt<jchar>(ReadHandle(env, self)); }
+jchar JNICALL WideCharValue(JNIEnv *env, jclass, jobject self) noexcept {
+  return *CellAt<jchar>(ReadHandle(env, self));
+}
 
 void JNICALL SetWideCharValue(JNIEnv *env, jclass, jobject self, jchar value) noexcept {
   *CellAt<jchar>(ReadHandle(env, self)) = value;

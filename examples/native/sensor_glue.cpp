@@ -46,7 +46,8 @@ JNIEXPORT void JNICALL Java_demo_Glue_nextChar(JNIEnv *env, jclass, jobject rwch
 JNIEXPORT jobject JNICALL Java_demo_Glue_objectAt(JNIEnv *env, jclass, jlong address, jstring class_name) {
   const char *name = env->GetStringUTFChars(class_name, nullptr);
   if (name == nullptr) return nullptr;
-  jobject result = QEVDJGetorCreateJavaObject(env, name, reinterpret_cast<void *>(static_cast<std::uintptr_t>(address)));
+  jobject result =
+      QEVDJGetorCreateJavaObject(env, name, reinterpret_cast<void *>(static_cast<std::uintptr_t>(address)));
   env->ReleaseStringUTFChars(class_name, name);
   return result;
 }

@@ -32,20 +32,20 @@ J ReadFieldNamed(JNIEnv *env, jobject obj, const char *name, const char *sig) {
 }
 
 // One traits type per row of the accessors' own row list.
-#define QEV_ROW_TRAITS(Name, CType, class_name, JType, signature, ctor_signature)         \
-  struct Name##Row {                                                                      \
-    using C = CType;                                                                      \
-    using J = JType;                                                                      \
-    static constexpr const char *kName = #Name;                                           \
-    static constexpr const char *kClass = qev::frame::class_name;                        \
-    static constexpr const char *kSig = qev::frame::signature;                           \
-    static constexpr const char *kCtorSig = qev::frame::ctor_signature;                  \
-    static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer) {                 \
-      QEVDJget##Name##Array(env, array, n, buffer);                                       \
-    }                                                                                     \
-    static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer) {           \
-      QEVDJset##Name##Array(env, array, n, buffer);                                       \
-    }                                                                                     \
+#define QEV_ROW_TRAITS(Name, CType, class_name, JType, signature, ctor_signature) \
+  struct Name##Row {                                                              \
+    using C = CType;                                                              \
+    using J = JType;                                                              \
+    static constexpr const char *kName = #Name;                                   \
+    static constexpr const char *kClass = qev::frame::class_name;                 \
+    static constexpr const char *kSig = qev::frame::signature;                    \
+    static constexpr const char *kCtorSig = qev::frame::ctor_signature;           \
+    static void Get(JNIEnv *env, jobjectArray array, jint n, C *buffer) {         \
+      QEVDJget##Name##Array(env, array, n, buffer);                               \
+    }                                                                             \
+    static void Set(JNIEnv *env, jobjectArray array, jint n, const C *buffer) {   \
+      QEVDJset##Name##Array(env, array, n, buffer);                               \
+    }                                                                             \
   };
 QEV_PLAIN_ARRAY_ROWS(QEV_ROW_TRAITS)
 #undef QEV_ROW_TRAITS
@@ -57,12 +57,18 @@ struct Cases;
 
 template <>
 struct Cases<UCharRow> {
-  static std::vector<std::pair<unsigned char, jchar>> ToJava() { return {{0, 0}, {0x41, 0x41}, {0x80, 0x80}, {0xFF, 0x00FF}}; }
-  static std::vector<std::pair<jchar, unsigned char>> FromJava() { return {{0x0141, 0x41}, {0xFFFF, 0xFF}, {0x4E2D, 0x2D}}; }
+  static std::vector<std::pair<unsigned char, jchar>> ToJava() {
+    return {{0, 0}, {0x41, 0x41}, {0x80, 0x80}, {0xFF, 0x00FF}};
+  }
+  static std::vector<std::pair<jchar, unsigned char>> FromJava() {
+    return {{0x0141, 0x41}, {0xFFFF, 0xFF}, {0x4E2D, 0x2D}};
+  }
 };
 template <>
 struct Cases<WCharRow> {
-  static std::vector<std::pair<jchar, jchar>> ToJava() { return {{0, 0}, {0x00E9, 0x00E9}, {0xD800, 0xD800}, {0xFFFF, 0xFFFF}}; }
+  static std::vector<std::pair<jchar, jchar>> ToJava() {
+    return {{0, 0}, {0x00E9, 0x00E9}, {0xD800, 0xD800}, {0xFFFF, 0xFFFF}};
+  }
   static std::vector<std::pair<jchar, jchar>> FromJava() { return {{0x4E2D, 0x4E2D}, {0xFFFF, 0xFFFF}}; }
 };
 template <>
@@ -73,7 +79,9 @@ struct Cases<SCharRow> {
 template <>
 struct Cases<UShortRow> {
   static std::vector<std::pair<unsigned short, jint>> ToJava() { return {{0, 0}, {0x8000, 0x8000}, {65535, 65535}}; }
-  static std::vector<std::pair<jint, unsigned short>> FromJava() { return {{-1, 65535}, {0x12345, 0x2345}, {-65536, 0}}; }
+  static std::vector<std::pair<jint, unsigned short>> FromJava() {
+    return {{-1, 65535}, {0x12345, 0x2345}, {-65536, 0}};
+  }
 };
 template <>
 struct Cases<UIntRow> {
@@ -96,7 +104,8 @@ struct Cases<ULongRow> {
   static std::vector<std::pair<jlong, unsigned long>> FromJava() {
     return {{-1, std::numeric_limits<unsigned long>::max()},
             {jlong{4294967296}, kWide ? static_cast<unsigned long>(jlong{4294967296}) : 0ul},
-            {std::numeric_limits<jlong>::min(), kWide ? static_cast<unsigned long>(std::numeric_limits<jlong>::min()) : 0ul}};
+            {std::numeric_limits<jlong>::min(),
+             kWide ? static_cast<unsigned long>(std::numeric_limits<jlong>::min()) : 0ul}};
   }
 };
 
@@ -130,7 +139,9 @@ class PlainArrayTest : public JniTest {
 using PlainRows = ::testing::Types<UCharRow, WCharRow, SCharRow, UShortRow, UIntRow, ULongRow>;
 struct RowNames {
   template <typename Row>
-  static std::string GetName(int) { return Row::kName; }
+  static std::string GetName(int) {
+    return Row::kName;
+  }
 };
 TYPED_TEST_SUITE(PlainArrayTest, PlainRows, RowNames);
 
@@ -143,7 +154,8 @@ TYPED_TEST(PlainArrayTest, SetterWidensAndGetterReadsBack) {
   jobjectArray array = this->NewArray(static_cast<jsize>(cases.size()));
   TypeParam::Set(this->env_, array, static_cast<jint>(source.size()), source.data());
   ASSERT_EQ(this->TakeException(), "");
-  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(this->ValueAt(array, static_cast<jsize>(i)), cases[i].second) << i;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(this->ValueAt(array, static_cast<jsize>(i)), cases[i].second) << i;
   std::vector<C> back(cases.size(), C{});
   TypeParam::Get(this->env_, array, static_cast<jint>(back.size()), back.data());
   EXPECT_EQ(back, source);

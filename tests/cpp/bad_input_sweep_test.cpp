@@ -26,7 +26,6 @@
 #include "java_natives.h"
 #include "jvm_harness.h"
 
-
 namespace {
 
 using qev_test::ConvertDoubleScope;
@@ -83,10 +82,18 @@ class Kit {
     const char ctor[] = {'(', sig, ')', 'V', '\0'};
     jvalue arg;
     switch (sig) {
-      case 'C': arg.c = static_cast<jchar>(v); break;
-      case 'B': arg.b = static_cast<jbyte>(v); break;
-      case 'I': arg.i = static_cast<jint>(v); break;
-      default: arg.j = static_cast<jlong>(v); break;
+      case 'C':
+        arg.c = static_cast<jchar>(v);
+        break;
+      case 'B':
+        arg.b = static_cast<jbyte>(v);
+        break;
+      case 'I':
+        arg.i = static_cast<jint>(v);
+        break;
+      default:
+        arg.j = static_cast<jlong>(v);
+        break;
     }
     jobject obj = env->NewObjectA(cls, env->GetMethodID(cls, "<init>", ctor), &arg);
     env->DeleteLocalRef(cls);
@@ -103,10 +110,14 @@ class Kit {
       return LLONG_MIN;
     }
     switch (sig) {
-      case 'C': return env->GetCharField(obj, id);
-      case 'B': return env->GetByteField(obj, id);
-      case 'I': return env->GetIntField(obj, id);
-      default: return env->GetLongField(obj, id);
+      case 'C':
+        return env->GetCharField(obj, id);
+      case 'B':
+        return env->GetByteField(obj, id);
+      case 'I':
+        return env->GetIntField(obj, id);
+      default:
+        return env->GetLongField(obj, id);
     }
   }
   jobjectArray ArrayOf(const std::string &element_class, jsize length) {
@@ -189,9 +200,9 @@ void SetThunk(JNIEnv *env, jobjectArray a, jint n, void *b) {
 }
 
 #define QEV_GETTER(Fn, C, converting, kind, foreign) \
-  ArrayExport { #Fn, true, converting, kind, foreign, sizeof(C), &GetThunk<C, Fn>, &Load<C>, &Store<C>, 0 }
+  ArrayExport { #Fn, true, converting, kind, foreign, sizeof(C), &GetThunk < C, Fn>, &Load < C>, &Store < C>, 0 }
 #define QEV_SETTER(Fn, C, converting, kind, foreign, doubled) \
-  ArrayExport { #Fn, false, converting, kind, foreign, sizeof(C), &SetThunk<C, Fn>, &Load<C>, &Store<C>, doubled }
+  ArrayExport { #Fn, false, converting, kind, foreign, sizeof(C), &SetThunk < C, Fn>, &Load < C>, &Store < C>, doubled }
 
 std::vector<ArrayExport> ArrayExports() {
   return {
@@ -260,7 +271,8 @@ class WatchedArray {
  public:
   WatchedArray(Kit &k, jobjectArray array, char sig) : k_(k), array_(array), sig_(sig) {
     if (array_ == nullptr) return;
-    for (jsize i = 0; i < k.env->GetArrayLength(array_); ++i) before_.push_back(k.env->GetObjectArrayElement(array_, i));
+    for (jsize i = 0; i < k.env->GetArrayLength(array_); ++i)
+      before_.push_back(k.env->GetObjectArrayElement(array_, i));
   }
   jobjectArray get() const { return array_; }
   std::string Show() {
@@ -295,8 +307,11 @@ class ConverterScope {
  public:
   ConverterScope(Kit &k, Converter c) : k_(k), c_(c) {
     switch (c) {
-      case Converter::kDefault: break;
-      case Converter::kCannotBeMade: CallBroken("install"); break;
+      case Converter::kDefault:
+        break;
+      case Converter::kCannotBeMade:
+        CallBroken("install");
+        break;
       default:
         double_.emplace_back(new ConvertDoubleScope(k.env));
         if (c == Converter::kThrowsAtSecondCall) double_.back()->ThrowAtCall(2);
@@ -330,17 +345,18 @@ class ConverterScope {
 
 // The Java array a case hands to an export.
 enum class Shape {
-  kNone,              // null
-  kValues,            // `length` value objects of the export's class: a, b, c, ...
-  kNullElements,      // an array of the export's class holding only nulls
-  kForeignElement,    // Object[]: a, an instance of the foreign value class, c
-  kStringElement,     // Object[]: a, a java.lang.String, c
-  kForeignArray,      // an array of the foreign value class, holding instances of it
+  kNone,            // null
+  kValues,          // `length` value objects of the export's class: a, b, c, ...
+  kNullElements,    // an array of the export's class holding only nulls
+  kForeignElement,  // Object[]: a, an instance of the foreign value class, c
+  kStringElement,   // Object[]: a, a java.lang.String, c
+  kForeignArray,    // an array of the foreign value class, holding instances of it
 };
 
 jobjectArray MakeArray(Kit &k, const ArrayExport &e, Shape shape, jsize length) {
   switch (shape) {
-    case Shape::kNone: return nullptr;
+    case Shape::kNone:
+      return nullptr;
     case Shape::kValues:
     case Shape::kNullElements: {
       jobjectArray array = k.ArrayOf(Pkg(e.kind.cls), length);
@@ -354,8 +370,9 @@ jobjectArray MakeArray(Kit &k, const ArrayExport &e, Shape shape, jsize length) 
       jobjectArray array = k.ArrayOf("java/lang/Object", length);
       for (jsize i = 0; i < length; ++i) {
         if (i == 1) {
-          k.Put(array, i, shape == Shape::kStringElement ? k.env->NewStringUTF("b")
-                                                         : k.Value(e.foreign.cls, e.foreign.sig, Letter(i)));
+          k.Put(array, i,
+                shape == Shape::kStringElement ? k.env->NewStringUTF("b")
+                                               : k.Value(e.foreign.cls, e.foreign.sig, Letter(i)));
         } else {
           k.Put(array, i, k.Value(e.kind.cls, e.kind.sig, Letter(i)));
         }
@@ -431,48 +448,65 @@ void AddArrayCases(std::vector<SweepCase> &table) {
     const std::string d123 = "49,50,51";
     const std::size_t three = 3 + kGuards;
 
-    add("null array", [e](Kit &k) { return RunArray(k, e, Shape::kNone, 0, 3, three); }, "",
+    add(
+        "null array", [e](Kit &k) { return RunArray(k, e, Shape::kNone, 0, 3, three); }, "",
         e.getter ? Expected({}, three) : "no array");
     for (jint n : {0, -1, INT_MIN}) {
-      add("n = " + std::to_string(n), [e, n](Kit &k) { return RunArray(k, e, Shape::kValues, 3, n, three); }, "",
+      add(
+          "n = " + std::to_string(n), [e, n](Kit &k) { return RunArray(k, e, Shape::kValues, 3, n, three); }, "",
           e.getter ? Expected({}, three) : "-,-,-");
     }
-    add("n larger than the array", [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 5, 5 + kGuards); },
+    add(
+        "n larger than the array", [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 5, 5 + kGuards); },
         kIndexOutOfBounds, e.getter ? Expected(abc, 5 + kGuards) : d123);
-    add("null elements", [e](Kit &k) { return RunArray(k, e, Shape::kNullElements, 3, 3, three); }, "",
+    add(
+        "null elements", [e](Kit &k) { return RunArray(k, e, Shape::kNullElements, 3, 3, three); }, "",
         e.getter ? Expected({"0", "0", "0"}, three) : d123);
-    add("null buffer, n = 0", [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 0, 3, Converter::kDefault, true); },
-        "", "");
-    add("null buffer, n = 3", [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, 3, Converter::kDefault, true); },
-        "", "");
+    add(
+        "null buffer, n = 0",
+        [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 0, 3, Converter::kDefault, true); }, "", "");
+    add(
+        "null buffer, n = 3",
+        [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, 3, Converter::kDefault, true); }, "", "");
     if (e.getter) {
-      add("an element of a foreign value class in an Object[]",
+      add(
+          "an element of a foreign value class in an Object[]",
           [e](Kit &k) { return RunArray(k, e, Shape::kForeignElement, 3, 3, three); }, kNoSuchField,
           Expected({"97"}, three));
-      add("a java.lang.String in an Object[]", [e](Kit &k) { return RunArray(k, e, Shape::kStringElement, 3, 3, three); },
-          kNoSuchField, Expected({"97"}, three));
-      add("an array of a foreign value class", [e](Kit &k) { return RunArray(k, e, Shape::kForeignArray, 3, 3, three); },
-          kNoSuchField, Expected({}, three));
+      add(
+          "a java.lang.String in an Object[]",
+          [e](Kit &k) { return RunArray(k, e, Shape::kStringElement, 3, 3, three); }, kNoSuchField,
+          Expected({"97"}, three));
+      add(
+          "an array of a foreign value class",
+          [e](Kit &k) { return RunArray(k, e, Shape::kForeignArray, 3, 3, three); }, kNoSuchField, Expected({}, three));
     } else {
-      add("an array of a foreign value class", [e](Kit &k) { return RunArray(k, e, Shape::kForeignArray, 3, 3, three); },
-          kArrayStore, "-,-,-");
-      add("an Object[] holding a java.lang.String", [e](Kit &k) { return RunArray(k, e, Shape::kStringElement, 3, 3, three); },
-          "", d123);
+      add(
+          "an array of a foreign value class",
+          [e](Kit &k) { return RunArray(k, e, Shape::kForeignArray, 3, 3, three); }, kArrayStore, "-,-,-");
+      add(
+          "an Object[] holding a java.lang.String",
+          [e](Kit &k) { return RunArray(k, e, Shape::kStringElement, 3, 3, three); }, "", d123);
     }
-    add("n = 100000 over 100000 value objects", [e](Kit &k) { return RunMany(k, e); }, "", "100000 copied");
+    add(
+        "n = 100000 over 100000 value objects", [e](Kit &k) { return RunMany(k, e); }, "", "100000 copied");
     if (e.converting) {
-      add("a converter that throws at its second call",
+      add(
+          "a converter that throws at its second call",
           [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, three, Converter::kThrowsAtSecondCall); },
           kIllegalState, e.getter ? Expected({"97"}, three) : std::to_string(e.doubled_0x31) + ",-,-");
-      add("a converter that cannot be made",
+      add(
+          "a converter that cannot be made",
           [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, three, Converter::kCannotBeMade); }, kIllegalState,
           e.getter ? Expected({}, three) : "-,-,-");
     }
     if (e.getter && e.converting && std::strcmp(e.kind.cls, kWchar.cls) == 0) {
-      add("a converter that gives no form (null)",
+      add(
+          "a converter that gives no form (null)",
           [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, three, Converter::kNullWideForms); }, "",
           Expected({"0", "0", "0"}, three));
-      add("a converter whose forms are no whole character (lone lead, cut form, stray continuation)",
+      add(
+          "a converter whose forms are no whole character (lone lead, cut form, stray continuation)",
           [e](Kit &k) { return RunArray(k, e, Shape::kValues, 3, 3, three, Converter::kBrokenWideForms); }, "",
           Expected({"0", "0", "0"}, three));
     }
@@ -484,8 +518,8 @@ void AddArrayCases(std::vector<SweepCase> &table) {
 struct FieldExport {
   const char *name;
   bool getter;
-  bool has_value_field;                  // reads or writes `value` (not handle or opaque)
-  const char *other_typed;               // a FieldBoxes class whose `value` has another type
+  bool has_value_field;     // reads or writes `value` (not handle or opaque)
+  const char *other_typed;  // a FieldBoxes class whose `value` has another type
   std::function<std::string(JNIEnv *, jobject)> call;
 };
 
@@ -574,8 +608,8 @@ void AddCharCases(std::vector<SweepCase> &table) {
     const std::string name = fn;
     table.push_back({name + ", null object", [fn](Kit &k) { return RunChar(k, fn, nullptr); }, "", zero});
     for (const char *cls : {"FieldBoxes$Empty", "FieldBoxes$WrongTypes", "FieldBoxes$IntBox", "USHORT"}) {
-      table.push_back({name + ", " + cls + " (no char value)",
-                       [fn, cls](Kit &k) { return RunChar(k, fn, k.New(cls)); }, kNoSuchField, zero});
+      table.push_back({name + ", " + cls + " (no char value)", [fn, cls](Kit &k) { return RunChar(k, fn, k.New(cls)); },
+                       kNoSuchField, zero});
     }
     if (zero.empty()) continue;  // QEVDJsetChar makes no converter
     table.push_back({name + ", a converter that throws",
@@ -753,18 +787,38 @@ void AddProxyCases(std::vector<SweepCase> &table) {
        [](Kit &k, jobject o) { return Show(static_cast<long long>(QEV_NATIVE(_1_1J2CPP_1, isNULL)(k.env, o))); },
        kNoSuchField, "1"},
       {"deletep", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) {
+         QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o);
+         return std::string();
+       },
+       kNoSuchField, ""},
       {"deletep (handle 0, so delete_c_object is not read)", "HandleOnly",
-       [](Kit &k, jobject o) { QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o); return std::string(); }, "", ""},
+       [](Kit &k, jobject o) {
+         QEV_NATIVE(_1_1J2CPP_1, deletep)(k.env, o);
+         return std::string();
+       },
+       "", ""},
       {"PINT.finalizer (reads delete_c_object)", "HandleOnly",
-       [](Kit &k, jobject o) { QEV_NATIVE(PINT, finalizer)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) {
+         QEV_NATIVE(PINT, finalizer)(k.env, o);
+         return std::string();
+       },
+       kNoSuchField, ""},
       {"PINT.InitPINT_p", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { QEV_NATIVE(PINT, InitPINT_1p)(k.env, o); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) {
+         QEV_NATIVE(PINT, InitPINT_1p)(k.env, o);
+         return std::string();
+       },
+       kNoSuchField, ""},
       {"PINT.intValue", "FieldBoxes$Empty",
        [](Kit &k, jobject o) { return Show(static_cast<long long>(QEV_NATIVE(PINT, intValue)(k.env, o))); },
        kNoSuchField, "0"},
       {"PINT.setIntValue", "FieldBoxes$WrongTypes",
-       [](Kit &k, jobject o) { QEV_NATIVE(PINT, setIntValue)(k.env, o, 5); return std::string(); }, kNoSuchField, ""},
+       [](Kit &k, jobject o) {
+         QEV_NATIVE(PINT, setIntValue)(k.env, o, 5);
+         return std::string();
+       },
+       kNoSuchField, ""},
       {"PCHAR.InitPCHAR_pLjava_lang_String", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
          QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(k.env, o, k.env->NewStringUTF("abc"));
@@ -772,7 +826,8 @@ void AddProxyCases(std::vector<SweepCase> &table) {
        },
        kNoSuchField, ""},
       {"PCHAR.toString_p", "FieldBoxes$Empty",
-       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PCHAR, toString_1p)(k.env, o)); }, kNoSuchField, "null"},
+       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PCHAR, toString_1p)(k.env, o)); }, kNoSuchField,
+       "null"},
       {"PCHAR.setString_pS", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
          QEV_NATIVE(PCHAR, setString_1pS)(k.env, o, k.env->NewStringUTF("abc"));
@@ -780,7 +835,8 @@ void AddProxyCases(std::vector<SweepCase> &table) {
        },
        kNoSuchField, ""},
       {"PWCHAR.toBytes_p", "FieldBoxes$WrongTypes",
-       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PWCHAR, toBytes_1p)(k.env, o)); }, kNoSuchField, "null"},
+       [](Kit &k, jobject o) { return ShowRef(k.env, QEV_NATIVE(PWCHAR, toBytes_1p)(k.env, o)); }, kNoSuchField,
+       "null"},
       {"RWCHAR.InitRWCHAR_pBa", "FieldBoxes$Empty",
        [](Kit &k, jobject o) {
          QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(k.env, o, k.Bytes({0x41}));

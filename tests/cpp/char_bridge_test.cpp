@@ -57,19 +57,16 @@ TEST_P(GetWCharTest, DecodesAtMostTwoBytesOfTheConvertersForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, GetWCharTest,
-    ::testing::Values(
-        WideCase{"OneByte", "C.UTF-8", {0x41}, 0x41},
-        WideCase{"FirstByteZero", "C.UTF-8", {0, 0x41}, 0},
-        WideCase{"TwoByteUtf8", "C.UTF-8", {jbyte(0xC3), jbyte(0xA9)}, 0xE9},
-        WideCase{"ThirdByteIgnored", "C.UTF-8", {jbyte(0xC3), jbyte(0xA9), jbyte(0xFF)}, 0xE9},
-        WideCase{"ThreeByteFormNeverCompletes", "C.UTF-8", {jbyte(0xE4), jbyte(0xB8), jbyte(0xAD)}, 0},
-        WideCase{"LoneLeadByte", "C.UTF-8", {jbyte(0xC3)}, 0},
-        WideCase{"LeadByteThenZero", "C.UTF-8", {jbyte(0xC3), 0}, 0},
-        WideCase{"InvalidByte", "C.UTF-8", {jbyte(0xFF)}, 0},
-        WideCase{"Empty", "C.UTF-8", {}, 0},
-        WideCase{"Latin1", "en_US.ISO-8859-1", {jbyte(0xE9), jbyte(0xC3)}, 0xE9},
-        WideCase{"GbkTwoByteForm", "zh_CN.GBK", {jbyte(0xD6), jbyte(0xD0)}, 0x4E2D},
-        WideCase{"GbkLoneLeadByte", "zh_CN.GBK", {jbyte(0xD6)}, 0}),
+    ::testing::Values(WideCase{"OneByte", "C.UTF-8", {0x41}, 0x41}, WideCase{"FirstByteZero", "C.UTF-8", {0, 0x41}, 0},
+                      WideCase{"TwoByteUtf8", "C.UTF-8", {jbyte(0xC3), jbyte(0xA9)}, 0xE9},
+                      WideCase{"ThirdByteIgnored", "C.UTF-8", {jbyte(0xC3), jbyte(0xA9), jbyte(0xFF)}, 0xE9},
+                      WideCase{"ThreeByteFormNeverCompletes", "C.UTF-8", {jbyte(0xE4), jbyte(0xB8), jbyte(0xAD)}, 0},
+                      WideCase{"LoneLeadByte", "C.UTF-8", {jbyte(0xC3)}, 0},
+                      WideCase{"LeadByteThenZero", "C.UTF-8", {jbyte(0xC3), 0}, 0},
+                      WideCase{"InvalidByte", "C.UTF-8", {jbyte(0xFF)}, 0}, WideCase{"Empty", "C.UTF-8", {}, 0},
+                      WideCase{"Latin1", "en_US.ISO-8859-1", {jbyte(0xE9), jbyte(0xC3)}, 0xE9},
+                      WideCase{"GbkTwoByteForm", "zh_CN.GBK", {jbyte(0xD6), jbyte(0xD0)}, 0x4E2D},
+                      WideCase{"GbkLoneLeadByte", "zh_CN.GBK", {jbyte(0xD6)}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CharBridgeTest, SetCharStoresAll16BitsAndMakesNoConverter) {

@@ -37,7 +37,9 @@ std::vector<unsigned char> Range(int from, int to) {
 
 class LocaleRoundTripTest : public JniTest, public ::testing::WithParamInterface<LocaleCase> {
  protected:
-  jobjectArray NewArray(const char *simple, jsize n) { return env_->NewObjectArray(n, FindClass(Pkg(simple).c_str()), nullptr); }
+  jobjectArray NewArray(const char *simple, jsize n) {
+    return env_->NewObjectArray(n, FindClass(Pkg(simple).c_str()), nullptr);
+  }
   jchar CharAt(jobjectArray array, jsize i) {
     jobject element = env_->GetObjectArrayElement(array, i);
     jclass cls = env_->GetObjectClass(element);
@@ -95,13 +97,14 @@ TEST_P(LocaleRoundTripTest, UnmappableCharacterGivesTheReplacement) {
   EXPECT_EQ(TakeException(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, LocaleRoundTripTest,
-    ::testing::Values(
-        LocaleCase{"Utf8", "C.UTF-8", "UTF-8", u"A\u00E9\u00FF\u0416\u07FF", Range(0, 0x7F), char16_t{0xDC00}},
-        LocaleCase{"Latin1", "en_US.ISO-8859-1", "ISO-8859-1", u"A\u0080\u00E9\u00FF", Range(0, 0xFF), u'\u4E2D'},
-        LocaleCase{"Gbk", "zh_CN.GBK", "GBK", u"A\u4E2D\u6587\u3000", Range(0, 0x7F), u'\u0E01'}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locales, LocaleRoundTripTest,
+                         ::testing::Values(LocaleCase{"Utf8", "C.UTF-8", "UTF-8", u"A\u00E9\u00FF\u0416\u07FF",
+                                                      Range(0, 0x7F), char16_t{0xDC00}},
+                                           LocaleCase{"Latin1", "en_US.ISO-8859-1", "ISO-8859-1",
+                                                      u"A\u0080\u00E9\u00FF", Range(0, 0xFF), u'\u4E2D'},
+                                           LocaleCase{"Gbk", "zh_CN.GBK", "GBK", u"A\u4E2D\u6587\u3000", Range(0, 0x7F),
+                                                      u'\u0E01'}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Without the seam: the default converter's encoding is the process's C locale. ----
 
@@ -120,7 +123,8 @@ TEST_F(DefaultConverterTest, RoundTripsInTheProcessEncoding) {
   jclass charset_class = FindClass("java/nio/charset/Charset");
   jstring codeset_name = env_->NewStringUTF(codeset.c_str());
   jobject c_charset = env_->CallStaticObjectMethod(
-      charset_class, env_->GetStaticMethodID(charset_class, "forName", "(Ljava/lang/String;)Ljava/nio/charset/Charset;"),
+      charset_class,
+      env_->GetStaticMethodID(charset_class, "forName", "(Ljava/lang/String;)Ljava/nio/charset/Charset;"),
       codeset_name);
   ASSERT_EQ(TakeException(), "");
   jclass convert_class = FindClass(Pkg("QEVJConvert").c_str());
@@ -142,7 +146,8 @@ TEST_F(DefaultConverterTest, RoundTripsInTheProcessEncoding) {
 
   std::vector<unsigned char> narrow = {'A', 'z', '0'};
   if (codeset == "ISO-8859-1") narrow.push_back(0xE9);
-  jobjectArray uchars = env_->NewObjectArray(static_cast<jsize>(narrow.size()), FindClass(Pkg("UCHAR").c_str()), nullptr);
+  jobjectArray uchars =
+      env_->NewObjectArray(static_cast<jsize>(narrow.size()), FindClass(Pkg("UCHAR").c_str()), nullptr);
   QEVDJsetUCharArray1_1(env_, uchars, static_cast<jint>(narrow.size()), narrow.data());
   std::vector<unsigned char> narrow_back(narrow.size(), 0);
   QEVDJgetUCharArray1_1(env_, uchars, static_cast<jint>(narrow.size()), narrow_back.data());

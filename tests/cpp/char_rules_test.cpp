@@ -51,24 +51,23 @@ TEST_P(DecodeTest, DecodesAtMostTwoBytesOfTheGivenLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DecodeTest,
-    ::testing::Values(
-        DecodeCase{"Utf8Empty", "C.UTF-8", {}, false, 0},
-        DecodeCase{"Utf8Ascii", "C.UTF-8", {0x41}, true, 0x41},
-        DecodeCase{"Utf8Zero", "C.UTF-8", {0x00, 0x41}, true, 0},
-        DecodeCase{"Utf8TwoBytes", "C.UTF-8", {0xC3, 0xA9}, true, 0xE9},
-        DecodeCase{"Utf8LoneLead", "C.UTF-8", {0xC3}, false, 0},
-        DecodeCase{"Utf8LeadThenZero", "C.UTF-8", {0xC3, 0x00}, false, 0},
-        DecodeCase{"Utf8ThirdByteNeverRead", "C.UTF-8", {0xE4, 0xB8, 0xAD}, false, 0},
-        DecodeCase{"Utf8Continuation", "C.UTF-8", {0x80}, false, 0},
-        DecodeCase{"Utf8Invalid", "C.UTF-8", {0xFF, 0x41}, false, 0},
-        DecodeCase{"Utf8Supplementary", "C.UTF-8", {0xF0, 0x9F, 0x98, 0x80}, false, 0},
-        DecodeCase{"Latin1High", "en_US.ISO-8859-1", {0xE9}, true, 0xE9},
-        DecodeCase{"Latin1FirstByteOnly", "en_US.ISO-8859-1", {0xC3, 0xA9}, true, 0xC3},
-        DecodeCase{"Latin1Empty", "en_US.ISO-8859-1", {}, false, 0},
-        DecodeCase{"GbkTwoBytes", "zh_CN.GBK", {0xD6, 0xD0}, true, 0x4E2D},
-        DecodeCase{"GbkLoneLead", "zh_CN.GBK", {0xD6}, false, 0},
-        DecodeCase{"GbkAsciiFirst", "zh_CN.GBK", {0x41, 0xD6}, true, 0x41},
-        DecodeCase{"GbkInvalidTrail", "zh_CN.GBK", {0xD6, 0x20}, false, 0}),
+    ::testing::Values(DecodeCase{"Utf8Empty", "C.UTF-8", {}, false, 0},
+                      DecodeCase{"Utf8Ascii", "C.UTF-8", {0x41}, true, 0x41},
+                      DecodeCase{"Utf8Zero", "C.UTF-8", {0x00, 0x41}, true, 0},
+                      DecodeCase{"Utf8TwoBytes", "C.UTF-8", {0xC3, 0xA9}, true, 0xE9},
+                      DecodeCase{"Utf8LoneLead", "C.UTF-8", {0xC3}, false, 0},
+                      DecodeCase{"Utf8LeadThenZero", "C.UTF-8", {0xC3, 0x00}, false, 0},
+                      DecodeCase{"Utf8ThirdByteNeverRead", "C.UTF-8", {0xE4, 0xB8, 0xAD}, false, 0},
+                      DecodeCase{"Utf8Continuation", "C.UTF-8", {0x80}, false, 0},
+                      DecodeCase{"Utf8Invalid", "C.UTF-8", {0xFF, 0x41}, false, 0},
+                      DecodeCase{"Utf8Supplementary", "C.UTF-8", {0xF0, 0x9F, 0x98, 0x80}, false, 0},
+                      DecodeCase{"Latin1High", "en_US.ISO-8859-1", {0xE9}, true, 0xE9},
+                      DecodeCase{"Latin1FirstByteOnly", "en_US.ISO-8859-1", {0xC3, 0xA9}, true, 0xC3},
+                      DecodeCase{"Latin1Empty", "en_US.ISO-8859-1", {}, false, 0},
+                      DecodeCase{"GbkTwoBytes", "zh_CN.GBK", {0xD6, 0xD0}, true, 0x4E2D},
+                      DecodeCase{"GbkLoneLead", "zh_CN.GBK", {0xD6}, false, 0},
+                      DecodeCase{"GbkAsciiFirst", "zh_CN.GBK", {0x41, 0xD6}, true, 0x41},
+                      DecodeCase{"GbkInvalidTrail", "zh_CN.GBK", {0xD6, 0x20}, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct EncodeCase {
@@ -90,22 +89,20 @@ TEST_P(EncodeTest, GivesTheFirstTwoBytesOfTheForm) {
   EXPECT_EQ(static_cast<unsigned char>(pair.bytes[1]), c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, EncodeTest,
-    ::testing::Values(
-        EncodeCase{"Utf8Ascii", "C.UTF-8", 0x41, 0x41, 0},
-        EncodeCase{"Utf8Zero", "C.UTF-8", 0, 0, 0},
-        EncodeCase{"Utf8TwoBytes", "C.UTF-8", 0xE9, 0xC3, 0xA9},
-        EncodeCase{"Utf8ThreeBytesCut", "C.UTF-8", 0x4E2D, 0xE4, 0xB8},
-        EncodeCase{"Utf8LeadSurrogate", "C.UTF-8", 0xD800, 0, 0},
-        EncodeCase{"Utf8TrailSurrogate", "C.UTF-8", 0xDFFF, 0, 0},
-        EncodeCase{"Latin1High", "en_US.ISO-8859-1", 0xE9, 0xE9, 0},
-        EncodeCase{"Latin1Unrepresentable", "en_US.ISO-8859-1", 0x4E2D, 0, 0},
-        EncodeCase{"GbkTwoBytes", "zh_CN.GBK", 0x4E2D, 0xD6, 0xD0},
-        EncodeCase{"GbkAscii", "zh_CN.GBK", 0x41, 0x41, 0},
-        EncodeCase{"GbkUnrepresentable", "zh_CN.GBK", 0x0E01, 0, 0},
-        EncodeCase{"GbkSurrogate", "zh_CN.GBK", 0xDC00, 0, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, EncodeTest,
+                         ::testing::Values(EncodeCase{"Utf8Ascii", "C.UTF-8", 0x41, 0x41, 0},
+                                           EncodeCase{"Utf8Zero", "C.UTF-8", 0, 0, 0},
+                                           EncodeCase{"Utf8TwoBytes", "C.UTF-8", 0xE9, 0xC3, 0xA9},
+                                           EncodeCase{"Utf8ThreeBytesCut", "C.UTF-8", 0x4E2D, 0xE4, 0xB8},
+                                           EncodeCase{"Utf8LeadSurrogate", "C.UTF-8", 0xD800, 0, 0},
+                                           EncodeCase{"Utf8TrailSurrogate", "C.UTF-8", 0xDFFF, 0, 0},
+                                           EncodeCase{"Latin1High", "en_US.ISO-8859-1", 0xE9, 0xE9, 0},
+                                           EncodeCase{"Latin1Unrepresentable", "en_US.ISO-8859-1", 0x4E2D, 0, 0},
+                                           EncodeCase{"GbkTwoBytes", "zh_CN.GBK", 0x4E2D, 0xD6, 0xD0},
+                                           EncodeCase{"GbkAscii", "zh_CN.GBK", 0x41, 0x41, 0},
+                                           EncodeCase{"GbkUnrepresentable", "zh_CN.GBK", 0x0E01, 0, 0},
+                                           EncodeCase{"GbkSurrogate", "zh_CN.GBK", 0xDC00, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Each conversion keeps its own state: threads decoding two-byte forms at once never see each
 // other's lead bytes.

@@ -45,7 +45,8 @@ class ConvertDoubleScope {
 
   // The characters handed to getCharEnc / getWideCharEnc, in order.
   std::u16string characters() {
-    jobject sb = env_->GetStaticObjectField(cls_, env_->GetStaticFieldID(cls_, "characters", "Ljava/lang/StringBuilder;"));
+    jobject sb =
+        env_->GetStaticObjectField(cls_, env_->GetStaticFieldID(cls_, "characters", "Ljava/lang/StringBuilder;"));
     jclass sb_class = env_->GetObjectClass(sb);
     auto str = static_cast<jstring>(
         env_->CallObjectMethod(sb, env_->GetMethodID(sb_class, "toString", "()Ljava/lang/String;")));
@@ -67,8 +68,8 @@ class ConvertDoubleScope {
 
   // The contents of the array that getWideCharEnc returned last.
   std::vector<jbyte> LastWideForm() {
-    auto array = static_cast<jbyteArray>(
-        env_->GetStaticObjectField(cls_, env_->GetStaticFieldID(cls_, "lastWideForm", "[B")));
+    auto array =
+        static_cast<jbyteArray>(env_->GetStaticObjectField(cls_, env_->GetStaticFieldID(cls_, "lastWideForm", "[B")));
     std::vector<jbyte> bytes = Bytes(env_, array);
     env_->DeleteLocalRef(array);
     return bytes;

@@ -30,7 +30,9 @@ constexpr char kNoClass[] = "java.lang.NoClassDefFoundError";
 constexpr char kNoField[] = "java.lang.NoSuchFieldError";
 constexpr char kNoMethod[] = "java.lang.NoSuchMethodError";
 
-const void *AddressOf(QEVDJAddress handle) { return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)); }
+const void *AddressOf(QEVDJAddress handle) {
+  return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle));
+}
 
 // What goes wrong in one case.
 struct Injection {
@@ -48,11 +50,16 @@ struct Injection {
   std::string Name() const {
     const std::string call = std::string(JniFunctionName(function)) + (skip > 0 ? std::to_string(skip + 1) : "");
     switch (kind) {
-      case kJni: return call;
-      case kJniSilent: return call + "_silent";
-      case kAllocation: return "allocation";
-      case kLock: return "lock";
-      case kLockBefore: return "lock_after_" + call;
+      case kJni:
+        return call;
+      case kJniSilent:
+        return call + "_silent";
+      case kAllocation:
+        return "allocation";
+      case kLock:
+        return "lock";
+      case kLockBefore:
+        return "lock_after_" + call;
     }
     return "?";
   }
@@ -71,8 +78,8 @@ const Injection kLockFails{Injection::kLock, F::kNewGlobalRef, 0};
 // What one injected call left.
 struct Outcome {
   JniCounts counts;
-  bool reached = false;   // the injected failure happened (for the seams: see the exception)
-  std::string exception;  // "class: message" of the pending exception, cleared; "" for none
+  bool reached = false;       // the injected failure happened (for the seams: see the exception)
+  std::string exception;      // "class: message" of the pending exception, cleared; "" for none
   long long allocations = 0;  // cells allocated and freed during the call
   long long frees = 0;
 };
@@ -93,23 +100,36 @@ class FailurePathTest : public JniTest {
     {
       JniTable table(env_);
       switch (injection.kind) {
-        case Injection::kJni: table.FailNext(injection.function, injection.skip); break;
+        case Injection::kJni:
+          table.FailNext(injection.function, injection.skip);
+          break;
         case Injection::kJniSilent:
           table.FailNext(injection.function, injection.skip, JniTable::Failure::kSilent);
           break;
-        case Injection::kAllocation: QEVDJTestFailNextAllocations(1); break;
-        case Injection::kLock: QEVDJTestFailNextLocks(1); break;
+        case Injection::kAllocation:
+          QEVDJTestFailNextAllocations(1);
+          break;
+        case Injection::kLock:
+          QEVDJTestFailNextLocks(1);
+          break;
         case Injection::kLockBefore:
-          table.BeforeNext(injection.function, [] { QEVDJTestFailNextLocks(1); }, injection.skip);
+          table.BeforeNext(
+              injection.function, [] { QEVDJTestFailNextLocks(1); }, injection.skip);
           break;
       }
       call(env_);
       out.counts = table.counts();
       switch (injection.kind) {
         case Injection::kJni:
-        case Injection::kJniSilent: out.reached = table.fired(injection.function) == 1; break;
-        case Injection::kLockBefore: out.reached = table.calls(injection.function) > injection.skip; break;
-        default: out.reached = true; break;
+        case Injection::kJniSilent:
+          out.reached = table.fired(injection.function) == 1;
+          break;
+        case Injection::kLockBefore:
+          out.reached = table.calls(injection.function) > injection.skip;
+          break;
+        default:
+          out.reached = true;
+          break;
       }
     }
     QEVDJTestFailNextAllocations(0);
@@ -139,13 +159,12 @@ class FailurePathTest : public JniTest {
     EXPECT_EQ(c.utf_chars_acquired, c.utf_chars_released) << "UTF chars";
     EXPECT_EQ(c.byte_elements_acquired, c.byte_elements_released) << "byte array elements";
     EXPECT_GE(c.local_refs(), 0) << "local references";
-    EXPECT_LE(c.local_refs(), frame_refs) << "local references made " << c.local_refs_made << ", deleted "
-                                          << c.local_refs_deleted;
+    EXPECT_LE(c.local_refs(), frame_refs)
+        << "local references made " << c.local_refs_made << ", deleted " << c.local_refs_deleted;
     EXPECT_EQ(c.frames_pushed, c.frames_popped) << "local frames";
-    EXPECT_EQ(c.global_refs(), global_refs_kept) << "global references made " << c.global_refs_made
-                                                 << ", deleted " << c.global_refs_deleted;
+    EXPECT_EQ(c.global_refs(), global_refs_kept)
+        << "global references made " << c.global_refs_made << ", deleted " << c.global_refs_deleted;
   }
-
 
   // A wrapper of the class without a cell, made without its Java constructor so that the test runs
   // the creation native itself.
@@ -166,7 +185,8 @@ class FailurePathTest : public JniTest {
 
   // True when another thread can take the registry lock within a second.
   static bool RegistryIsFree() {
-    auto probe = std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x77)); });
+    auto probe =
+        std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x77)); });
     return probe.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
   }
 };
@@ -182,18 +202,39 @@ struct Creator {
 };
 
 const Creator kCreators[] = {
-    {"PINT", "PINT", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(PINT, InitPINT_1pI)(e, w, 7); }},
+    {"PINT", "PINT", Creator::kNone,
+     [](JNIEnv *e, jobject w, jobject) {
+       QEV_NATIVE(PINT, InitPINT_1pI)
+       (e, w, 7);
+     }},
     {"PCHAR_size", "PCHAR", Creator::kNone,
-     [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(PCHAR, InitPCHAR_1pI)(e, w, 5); }},
+     [](JNIEnv *e, jobject w, jobject) {
+       QEV_NATIVE(PCHAR, InitPCHAR_1pI)
+       (e, w, 5);
+     }},
     {"PCHAR_String", "PCHAR", Creator::kString,
-     [](JNIEnv *e, jobject w, jobject s) { QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
+     [](JNIEnv *e, jobject w, jobject s) {
+       QEV_NATIVE(PCHAR, InitPCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s));
+     }},
     {"PCHAR_bytes", "PCHAR", Creator::kBytes,
-     [](JNIEnv *e, jobject w, jobject b) { QEV_NATIVE(PCHAR, InitPCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
+     [](JNIEnv *e, jobject w, jobject b) {
+       QEV_NATIVE(PCHAR, InitPCHAR_1pBa)
+       (e, w, static_cast<jbyteArray>(b));
+     }},
     {"PWCHAR_String", "PWCHAR", Creator::kString,
-     [](JNIEnv *e, jobject w, jobject s) { QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s)); }},
+     [](JNIEnv *e, jobject w, jobject s) {
+       QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(e, w, static_cast<jstring>(s));
+     }},
     {"PWCHAR_bytes", "PWCHAR", Creator::kBytes,
-     [](JNIEnv *e, jobject w, jobject b) { QEV_NATIVE(PWCHAR, InitPWCHAR_1pBa)(e, w, static_cast<jbyteArray>(b)); }},
-    {"RCHAR", "RCHAR", Creator::kNone, [](JNIEnv *e, jobject w, jobject) { QEV_NATIVE(RCHAR, InitRCHAR_1pC)(e, w, 0x41); }},
+     [](JNIEnv *e, jobject w, jobject b) {
+       QEV_NATIVE(PWCHAR, InitPWCHAR_1pBa)
+       (e, w, static_cast<jbyteArray>(b));
+     }},
+    {"RCHAR", "RCHAR", Creator::kNone,
+     [](JNIEnv *e, jobject w, jobject) {
+       QEV_NATIVE(RCHAR, InitRCHAR_1pC)
+       (e, w, 0x41);
+     }},
     // RWCHAR copies the two bytes it looks at; it takes no array elements.
     {"RWCHAR_bytes", "RWCHAR", Creator::kNone,
      [](JNIEnv *e, jobject w, jobject) {
@@ -220,11 +261,11 @@ std::vector<CreationCase> CreationCases() {
     int cells;
   };
   const Failure every[] = {
-      {Fail(F::kGetFieldID), kNoField, 0},                 // the handle field cannot be found
-      {kAllocationFails, kOutOfMemory, 0},                 // the cell cannot be allocated
-      {Fail(F::kNewGlobalRef), kOutOfMemory, 1},           // the wrapper's global reference is refused...
-      {FailSilently(F::kNewGlobalRef), kOutOfMemory, 1},   // ...with nothing raised: the library raises
-      {kLockFails, kLockError, 1},                         // the entry cannot be made
+      {Fail(F::kGetFieldID), kNoField, 0},                // the handle field cannot be found
+      {kAllocationFails, kOutOfMemory, 0},                // the cell cannot be allocated
+      {Fail(F::kNewGlobalRef), kOutOfMemory, 1},          // the wrapper's global reference is refused...
+      {FailSilently(F::kNewGlobalRef), kOutOfMemory, 1},  // ...with nothing raised: the library raises
+      {kLockFails, kLockError, 1},                        // the entry cannot be made
   };
   std::vector<CreationCase> cases;
   for (const Creator &c : kCreators) {
@@ -311,11 +352,11 @@ void PrintTo(const ReleaseCase &c, std::ostream *os) { *os << c.name; }
 
 // The release looks the handle up (GetFieldID), pins its entry (lock), compares the entry's reference
 // (IsSameObject), removes the entry (lock), looks delete_c_object up (GetFieldID) and frees the cell.
-#define QEV_RELEASE_CASES(cls, mode)                                                                        \
-  ReleaseCase{cls "_" #mode "_handle_lookup", cls, ReleaseMode::k##mode, Fail(F::kGetFieldID), kNoField},  \
-      ReleaseCase{cls "_" #mode "_lock_to_pin", cls, ReleaseMode::k##mode, kLockFails, kLockError},        \
-      ReleaseCase{cls "_" #mode "_lock_to_remove", cls, ReleaseMode::k##mode,                              \
-                  LockFailsAfter(F::kIsSameObject), kLockError}
+#define QEV_RELEASE_CASES(cls, mode)                                                                              \
+  ReleaseCase{cls "_" #mode "_handle_lookup", cls, ReleaseMode::k##mode, Fail(F::kGetFieldID), kNoField},         \
+      ReleaseCase{cls "_" #mode "_lock_to_pin", cls, ReleaseMode::k##mode, kLockFails, kLockError}, ReleaseCase { \
+    cls "_" #mode "_lock_to_remove", cls, ReleaseMode::k##mode, LockFailsAfter(F::kIsSameObject), kLockError      \
+  }
 const ReleaseCase kReleaseCases[] = {QEV_RELEASE_CASES("PINT", Deletep), QEV_RELEASE_CASES("PINT", Finalizer),
                                      QEV_RELEASE_CASES("PCHAR", Deletep), QEV_RELEASE_CASES("PCHAR", Finalizer)};
 #undef QEV_RELEASE_CASES
@@ -426,7 +467,8 @@ TEST_P(ProxyFailureTest, ReturnsNullAndEntersNothing) {
     address = Cell(owner);
   }
   jobject result = env_->NewStringUTF("not set");
-  const Outcome o = Inject(c.injection, [&](JNIEnv *e) { result = QEVDJGetorCreateJavaObject(e, Pkg(c.cls).c_str(), address); });
+  const Outcome o =
+      Inject(c.injection, [&](JNIEnv *e) { result = QEVDJGetorCreateJavaObject(e, Pkg(c.cls).c_str(), address); });
   ExpectFailedCleanly(o, c.exception);
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(o.allocations, 0);
@@ -625,10 +667,14 @@ void SetWCharsConverting(JNIEnv *e, jobjectArray a) {
 }
 
 const AccessCase kAccessCases[] = {
-    {"PCHAR_toString", Fail(F::kNewStringUTF), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", false); }, kNativeFrame},
-    {"PWCHAR_toString", Fail(F::kNewString), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", false); }, kNativeFrame},
-    {"PCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PCHAR", true); }, kNativeFrame},
-    {"PWCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory, [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", true); }, kNativeFrame},
+    {"PCHAR_toString", Fail(F::kNewStringUTF), kOutOfMemory,
+     [](AccessFailureTest &t) { return ReadString(t, "PCHAR", false); }, kNativeFrame},
+    {"PWCHAR_toString", Fail(F::kNewString), kOutOfMemory,
+     [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", false); }, kNativeFrame},
+    {"PCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory,
+     [](AccessFailureTest &t) { return ReadString(t, "PCHAR", true); }, kNativeFrame},
+    {"PWCHAR_toBytes", Fail(F::kNewByteArray), kOutOfMemory,
+     [](AccessFailureTest &t) { return ReadString(t, "PWCHAR", true); }, kNativeFrame},
     {"PCHAR_setString", Fail(F::kGetStringUTFChars), kOutOfMemory,
      [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }, kNativeFrame},
     {"PWCHAR_setString", Fail(F::kGetStringUTFChars), kOutOfMemory,
@@ -637,8 +683,10 @@ const AccessCase kAccessCases[] = {
      [](AccessFailureTest &t) { return WriteString(t, "PCHAR", true); }, kNativeFrame},
     {"PWCHAR_setByte", Fail(F::kGetByteArrayElements), kOutOfMemory,
      [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }, kNativeFrame},
-    {"PCHAR_setString_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }, kNativeFrame},
-    {"PWCHAR_setByte_capacity_lock", kLockFails, kLockError, [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }, kNativeFrame},
+    {"PCHAR_setString_capacity_lock", kLockFails, kLockError,
+     [](AccessFailureTest &t) { return WriteString(t, "PCHAR", false); }, kNativeFrame},
+    {"PWCHAR_setByte_capacity_lock", kLockFails, kLockError,
+     [](AccessFailureTest &t) { return WriteString(t, "PWCHAR", true); }, kNativeFrame},
     {"RWCHAR_byteValue", Fail(F::kNewByteArray), kOutOfMemory, &RwcharBytes, kNativeFrame},
     {"marker_class", Fail(F::kFindClass), kNoClass, &Marker},
     {"marker_constructor_id", Fail(F::kGetMethodID), kNoMethod, &Marker},

@@ -19,7 +19,8 @@ class FieldAccessTest : public JniTest {};
 TEST_F(FieldAccessTest, HandleAndOpaqueRoundTripAtFullWidth) {
   jobject obj = New(Box("IntBox").c_str());
   // The highest address bit set: kept whole at the platform's width.
-  const QEVDJAddress high = static_cast<QEVDJAddress>(static_cast<std::uintptr_t>(1) << (sizeof(void *) * 8 - 1)) | 0x1234;
+  const QEVDJAddress high =
+      static_cast<QEVDJAddress>(static_cast<std::uintptr_t>(1) << (sizeof(void *) * 8 - 1)) | 0x1234;
   for (QEVDJAddress a : {QEVDJAddress{0}, QEVDJAddress{0x1000}, high, QEVDJAddress{-1}}) {
     QEVDJsetHandle(env_, obj, a);
     EXPECT_EQ(QEVDJgetHandle(env_, obj), a);
@@ -79,25 +80,39 @@ TEST_F(FieldAccessTest, MissingOrWrongTypedFieldYieldsZeroAndNoSuchFieldError) {
   for (const char *cls : {"Empty", "WrongTypes"}) {
     jobject obj = New(Box(cls).c_str());
     SCOPED_TRACE(cls);
-    auto expect_error = [&](const char *what) {
-      EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError") << what;
-    };
-    EXPECT_EQ(QEVDJgetHandle(env_, obj), 0); expect_error("getHandle");
-    QEVDJsetHandle(env_, obj, 5); expect_error("setHandle");
-    EXPECT_EQ(QEVDJgetOpaque(env_, obj), 0); expect_error("getOpaque");
-    QEVDJsetOpaque(env_, obj, 5); expect_error("setOpaque");
-    EXPECT_EQ(QEVDJgetInt(env_, obj), 0); expect_error("getInt");
-    QEVDJsetInt(env_, obj, 5); expect_error("setInt");
-    EXPECT_EQ(QEVDJgetShort(env_, obj), 0); expect_error("getShort");
-    QEVDJsetShort(env_, obj, 5); expect_error("setShort");
-    EXPECT_EQ(QEVDJgetLong(env_, obj), 0); expect_error("getLong");
-    QEVDJsetLong(env_, obj, 5); expect_error("setLong");
-    EXPECT_EQ(QEVDJgetFloat(env_, obj), 0.0f); expect_error("getFloat");
-    QEVDJsetFloat(env_, obj, 5); expect_error("setFloat");
-    EXPECT_EQ(QEVDJgetDouble(env_, obj), 0.0); expect_error("getDouble");
-    QEVDJsetDouble(env_, obj, 5); expect_error("setDouble");
-    EXPECT_EQ(QEVDJgetByte(env_, obj), 0); expect_error("getByte");
-    QEVDJsetByte(env_, obj, 5); expect_error("setByte");
+    auto expect_error = [&](const char *what) { EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError") << what; };
+    EXPECT_EQ(QEVDJgetHandle(env_, obj), 0);
+    expect_error("getHandle");
+    QEVDJsetHandle(env_, obj, 5);
+    expect_error("setHandle");
+    EXPECT_EQ(QEVDJgetOpaque(env_, obj), 0);
+    expect_error("getOpaque");
+    QEVDJsetOpaque(env_, obj, 5);
+    expect_error("setOpaque");
+    EXPECT_EQ(QEVDJgetInt(env_, obj), 0);
+    expect_error("getInt");
+    QEVDJsetInt(env_, obj, 5);
+    expect_error("setInt");
+    EXPECT_EQ(QEVDJgetShort(env_, obj), 0);
+    expect_error("getShort");
+    QEVDJsetShort(env_, obj, 5);
+    expect_error("setShort");
+    EXPECT_EQ(QEVDJgetLong(env_, obj), 0);
+    expect_error("getLong");
+    QEVDJsetLong(env_, obj, 5);
+    expect_error("setLong");
+    EXPECT_EQ(QEVDJgetFloat(env_, obj), 0.0f);
+    expect_error("getFloat");
+    QEVDJsetFloat(env_, obj, 5);
+    expect_error("setFloat");
+    EXPECT_EQ(QEVDJgetDouble(env_, obj), 0.0);
+    expect_error("getDouble");
+    QEVDJsetDouble(env_, obj, 5);
+    expect_error("setDouble");
+    EXPECT_EQ(QEVDJgetByte(env_, obj), 0);
+    expect_error("getByte");
+    QEVDJsetByte(env_, obj, 5);
+    expect_error("setByte");
   }
 }
 

@@ -6,9 +6,8 @@
 #include "frame/alloc.h"
 #include "frame/fix_float.h"
 #include "frame/names.h"
-#include "java_natives.h"
 #include "frame/seam.h"
-
+#include "java_natives.h"
 
 namespace {
 
@@ -126,7 +125,6 @@ TEST_P(FixFloatTest, DefaultStateReadsAsTheX86_64Word) {
 #endif
 
 INSTANTIATE_TEST_SUITE_P(AllThree, FixFloatTest, kAllThree);
-
 
 TEST(CellAllocation, ZeroBytesYieldUsableStorageAndNullFreesNothing) {
   void *cell = qev::frame::AllocCell(0);

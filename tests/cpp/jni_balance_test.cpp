@@ -7,9 +7,9 @@
 
 #include "convert_double.h"
 #include "frame/names.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 #include "wrappers/family_rows.h"
-#include "java_natives.h"
 
 namespace {
 
@@ -72,11 +72,16 @@ struct StringNatives {
   void (*set_bytes)(JNIEnv *, jobject, jbyteArray);
   void (*finalizer)(JNIEnv *, jobject);
 };
-#define QEV_STRING_NATIVES(Class, ...)                                                                    \
-  StringNatives{#Class, &QEV_NATIVE(Class, Init##Class##_1pI), &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String), \
-                &QEV_NATIVE(Class, Init##Class##_1pBa), &QEV_NATIVE(Class, toString_1p),              \
-                &QEV_NATIVE(Class, toBytes_1p), &QEV_NATIVE(Class, setString_1pS),                    \
-                &QEV_NATIVE(Class, setByte_1pBa), &QEV_NATIVE(Class, finalizer)},
+#define QEV_STRING_NATIVES(Class, ...)                                   \
+  StringNatives{#Class,                                                  \
+                &QEV_NATIVE(Class, Init##Class##_1pI),                   \
+                &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String), \
+                &QEV_NATIVE(Class, Init##Class##_1pBa),                  \
+                &QEV_NATIVE(Class, toString_1p),                         \
+                &QEV_NATIVE(Class, toBytes_1p),                          \
+                &QEV_NATIVE(Class, setString_1pS),                       \
+                &QEV_NATIVE(Class, setByte_1pBa),                        \
+                &QEV_NATIVE(Class, finalizer)},
 const StringNatives kStringClasses[] = {QEV_BYTE_STRING_ROWS(QEV_STRING_NATIVES) QEV_STRING_NATIVES(PWCHAR, jchar)};
 #undef QEV_STRING_NATIVES
 
@@ -123,8 +128,18 @@ TEST_F(JniBalanceTest, WrapperProtocolsAndAccessors) {
   jobject box = New(Pkg("FieldBoxes$IntBox").c_str());
   jobject empty = New(Pkg("FieldBoxes$Empty").c_str());
   Run({
-      {"create enters one global reference", [&](JNIEnv *e) { QEV_NATIVE(PINT, InitPINT_1pI)(e, pint, 4); }, {1, 0, 0}},
-      {"getter", [&](JNIEnv *e) { QEV_NATIVE(PINT, intValue)(e, pint); }, {}},
+      {"create enters one global reference",
+       [&](JNIEnv *e) {
+         QEV_NATIVE(PINT, InitPINT_1pI)
+         (e, pint, 4);
+       },
+       {1, 0, 0}},
+      {"getter",
+       [&](JNIEnv *e) {
+         QEV_NATIVE(PINT, intValue)
+         (e, pint);
+       },
+       {}},
       {"proxy for the entered address",
        [&](JNIEnv *e) {
          QEVDJGetorCreateJavaObject(e, Pkg("PINT").c_str(),
@@ -133,8 +148,18 @@ TEST_F(JniBalanceTest, WrapperProtocolsAndAccessors) {
        {}},
       {"new proxy", [&](JNIEnv *e) { QEVDJGetorCreateJavaObject(e, Pkg("PCHAR").c_str(), "x"); }, {}},
       {"failed proxy", [&](JNIEnv *e) { QEVDJGetorCreateJavaObject(e, Pkg("Nope").c_str(), "x"); }, {}},
-      {"deletep takes it back", [&](JNIEnv *e) { QEV_NATIVE(_1_1J2CPP_1, deletep)(e, pint); }, {-1, 0, 0}},
-      {"finalizer after deletep", [&](JNIEnv *e) { QEV_NATIVE(PINT, finalizer)(e, pint); }, {}},
+      {"deletep takes it back",
+       [&](JNIEnv *e) {
+         QEV_NATIVE(_1_1J2CPP_1, deletep)
+         (e, pint);
+       },
+       {-1, 0, 0}},
+      {"finalizer after deletep",
+       [&](JNIEnv *e) {
+         QEV_NATIVE(PINT, finalizer)
+         (e, pint);
+       },
+       {}},
       {"field accessors", [&](JNIEnv *e) { QEVDJsetInt(e, box, QEVDJgetInt(e, box) + 1); }, {}},
       {"missing field", [&](JNIEnv *e) { QEVDJgetHandle(e, empty); }, {}},
   });
@@ -167,33 +192,60 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
     jobject from_bytes = Wrapper(n.cls);
     jobject from_nothing = Wrapper(n.cls);
     jobject refused = Wrapper(n.cls);
-    add(c + " create with a size", [n, sized](JNIEnv *e) { n.init_size(e, sized, 4); }, entered);
-    add(c + " create from a string", [n, from_string](JNIEnv *e) { n.init_string(e, from_string, e->NewStringUTF("abc")); },
+    add(
+        c + " create with a size", [n, sized](JNIEnv *e) { n.init_size(e, sized, 4); }, entered);
+    add(
+        c + " create from a string",
+        [n, from_string](JNIEnv *e) { n.init_string(e, from_string, e->NewStringUTF("abc")); }, entered);
+    add(
+        c + " create from bytes",
+        [n, from_bytes](JNIEnv *e) {
+          n.init_bytes(e, from_bytes, Bytes(e, {0x61, 0x62}));
+        },
         entered);
-    add(c + " create from bytes", [n, from_bytes](JNIEnv *e) { n.init_bytes(e, from_bytes, Bytes(e, {0x61, 0x62})); },
-        entered);
-    add(c + " create from an empty array", [n, from_nothing](JNIEnv *e) { n.init_bytes(e, from_nothing, Bytes(e, {})); },
-        entered);
-    add(c + " create with a negative size", [n, refused](JNIEnv *e) { n.init_size(e, refused, -1); }, balanced);
-    add(c + " create from a null string", [n, refused](JNIEnv *e) { n.init_string(e, refused, nullptr); }, balanced);
-    add(c + " create from a null array", [n, refused](JNIEnv *e) { n.init_bytes(e, refused, nullptr); }, balanced);
+    add(
+        c + " create from an empty array",
+        [n, from_nothing](JNIEnv *e) { n.init_bytes(e, from_nothing, Bytes(e, {})); }, entered);
+    add(
+        c + " create with a negative size", [n, refused](JNIEnv *e) { n.init_size(e, refused, -1); }, balanced);
+    add(
+        c + " create from a null string", [n, refused](JNIEnv *e) { n.init_string(e, refused, nullptr); }, balanced);
+    add(
+        c + " create from a null array", [n, refused](JNIEnv *e) { n.init_bytes(e, refused, nullptr); }, balanced);
     add(c + " create from a string, allocation fails",
         failing([n, refused](JNIEnv *e) { n.init_string(e, refused, e->NewStringUTF("abc")); }), balanced);
     add(c + " create from bytes, allocation fails",
         failing([n, refused](JNIEnv *e) { n.init_bytes(e, refused, Bytes(e, {0x61})); }), balanced);
-    add(c + " toString", [n, sized](JNIEnv *e) { n.to_string(e, sized); }, balanced);
-    add(c + " toBytes", [n, from_string](JNIEnv *e) { n.to_bytes(e, from_string); }, balanced);
-    add(c + " setString", [n, sized](JNIEnv *e) { n.set_string(e, sized, e->NewStringUTF("xy")); }, balanced);
-    add(c + " setString past the capacity", [n, sized](JNIEnv *e) { n.set_string(e, sized, e->NewStringUTF("vwxyz")); },
+    add(
+        c + " toString", [n, sized](JNIEnv *e) { n.to_string(e, sized); }, balanced);
+    add(
+        c + " toBytes", [n, from_string](JNIEnv *e) { n.to_bytes(e, from_string); }, balanced);
+    add(
+        c + " setString", [n, sized](JNIEnv *e) { n.set_string(e, sized, e->NewStringUTF("xy")); }, balanced);
+    add(
+        c + " setString past the capacity", [n, sized](JNIEnv *e) { n.set_string(e, sized, e->NewStringUTF("vwxyz")); },
         balanced);
-    add(c + " setString null", [n, sized](JNIEnv *e) { n.set_string(e, sized, nullptr); }, balanced);
-    add(c + " setByte", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, Bytes(e, {0x31, 0x32})); }, balanced);
-    add(c + " setByte with an empty array", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, Bytes(e, {})); }, balanced);
-    add(c + " setByte past the capacity", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, Bytes(e, {1, 2, 3, 4, 5, 6})); },
+    add(
+        c + " setString null", [n, sized](JNIEnv *e) { n.set_string(e, sized, nullptr); }, balanced);
+    add(
+        c + " setByte",
+        [n, sized](JNIEnv *e) {
+          n.set_bytes(e, sized, Bytes(e, {0x31, 0x32}));
+        },
         balanced);
-    add(c + " setByte null", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, nullptr); }, balanced);
+    add(
+        c + " setByte with an empty array", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, Bytes(e, {})); }, balanced);
+    add(
+        c + " setByte past the capacity",
+        [n, sized](JNIEnv *e) {
+          n.set_bytes(e, sized, Bytes(e, {1, 2, 3, 4, 5, 6}));
+        },
+        balanced);
+    add(
+        c + " setByte null", [n, sized](JNIEnv *e) { n.set_bytes(e, sized, nullptr); }, balanced);
     add(c + " deletep", deletep(sized), released);
-    add(c + " readers and writers after deletep (handle cleared, as the Java class does)",
+    add(
+        c + " readers and writers after deletep (handle cleared, as the Java class does)",
         [n, sized](JNIEnv *e) {
           QEVDJsetHandle(e, sized, 0);
           n.to_string(e, sized);
@@ -202,10 +254,13 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
           n.set_bytes(e, sized, Bytes(e, {0x31}));
         },
         balanced);
-    add(c + " finalizer after deletep", [n, sized](JNIEnv *e) { n.finalizer(e, sized); }, balanced);
-    add(c + " finalizer releases", [n, from_string](JNIEnv *e) { n.finalizer(e, from_string); }, released);
+    add(
+        c + " finalizer after deletep", [n, sized](JNIEnv *e) { n.finalizer(e, sized); }, balanced);
+    add(
+        c + " finalizer releases", [n, from_string](JNIEnv *e) { n.finalizer(e, from_string); }, released);
     add(c + " deletep after the finalizer", deletep(from_string), balanced);
-    add(c + " deletep of the byte-made buffers",
+    add(
+        c + " deletep of the byte-made buffers",
         [from_bytes, from_nothing](JNIEnv *e) {
           QEV_NATIVE(_1_1J2CPP_1, deletep)(e, from_bytes);
           QEV_NATIVE(_1_1J2CPP_1, deletep)(e, from_nothing);
@@ -216,28 +271,68 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
   jobject wide = Wrapper("RWCHAR");
   jobject wide_empty = Wrapper("RWCHAR");
   jobject wide_refused = Wrapper("RWCHAR");
-  add("RWCHAR create from a byte pair", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide, Bytes(e, {0x41, 0})); },
+  add(
+      "RWCHAR create from a byte pair",
+      [wide](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide, Bytes(e, {0x41, 0}));
+      },
       entered);
-  add("RWCHAR create from an empty array",
-      [wide_empty](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_empty, Bytes(e, {})); }, entered);
-  add("RWCHAR create from a null array",
-      [wide_refused](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, nullptr); }, balanced);
-  add("RWCHAR create from bytes, allocation fails",
-      failing([wide_refused](JNIEnv *e) { QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(e, wide_refused, Bytes(e, {0x41})); }),
+  add(
+      "RWCHAR create from an empty array",
+      [wide_empty](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)
+        (e, wide_empty, Bytes(e, {}));
+      },
+      entered);
+  add(
+      "RWCHAR create from a null array",
+      [wide_refused](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)
+        (e, wide_refused, nullptr);
+      },
       balanced);
-  add("RWCHAR byteValue", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, byteValue)(e, wide); }, balanced);
-  add("RWCHAR setWcharValue_pB", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {0x42})); },
+  add("RWCHAR create from bytes, allocation fails", failing([wide_refused](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)
+        (e, wide_refused, Bytes(e, {0x41}));
+      }),
       balanced);
-  add("RWCHAR setWcharValue_pB with a lone lead byte",
+  add(
+      "RWCHAR byteValue",
+      [wide](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, byteValue)
+        (e, wide);
+      },
+      balanced);
+  add(
+      "RWCHAR setWcharValue_pB",
+      [wide](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, setWcharValue_1pB)
+        (e, wide, Bytes(e, {0x42}));
+      },
+      balanced);
+  add(
+      "RWCHAR setWcharValue_pB with a lone lead byte",
       [wide](JNIEnv *e) {
         qev_test::ScopedLocale locale("C.UTF-8");
         QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, Bytes(e, {jbyte(0xC3)}));
       },
       balanced);
-  add("RWCHAR setWcharValue_pB null", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, setWcharValue_1pB)(e, wide, nullptr); },
+  add(
+      "RWCHAR setWcharValue_pB null",
+      [wide](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, setWcharValue_1pB)
+        (e, wide, nullptr);
+      },
       balanced);
-  add("RWCHAR finalizer releases", [wide](JNIEnv *e) { QEV_NATIVE(RWCHAR, finalizer)(e, wide); }, released);
-  add("RWCHAR byte natives after release (handle cleared, as the Java class does)",
+  add(
+      "RWCHAR finalizer releases",
+      [wide](JNIEnv *e) {
+        QEV_NATIVE(RWCHAR, finalizer)
+        (e, wide);
+      },
+      released);
+  add(
+      "RWCHAR byte natives after release (handle cleared, as the Java class does)",
       [wide](JNIEnv *e) {
         QEVDJsetHandle(e, wide, 0);
         QEV_NATIVE(RWCHAR, byteValue)(e, wide);
@@ -248,10 +343,14 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
 
   jobject wchar = New(Pkg("WCHAR").c_str());
   jobject no_char = New(Pkg("FieldBoxes$Empty").c_str());
-  add("QEVDJgetChar", [wchar](JNIEnv *e) { QEVDJgetChar(e, wchar); }, balanced);
-  add("QEVDJgetWChar", [wchar](JNIEnv *e) { QEVDJgetWChar(e, wchar); }, balanced);
-  add("QEVDJsetChar", [wchar](JNIEnv *e) { QEVDJsetChar(e, wchar, 0x42); }, balanced);
-  add("character bridge without a char field",
+  add(
+      "QEVDJgetChar", [wchar](JNIEnv *e) { QEVDJgetChar(e, wchar); }, balanced);
+  add(
+      "QEVDJgetWChar", [wchar](JNIEnv *e) { QEVDJgetWChar(e, wchar); }, balanced);
+  add(
+      "QEVDJsetChar", [wchar](JNIEnv *e) { QEVDJsetChar(e, wchar, 0x42); }, balanced);
+  add(
+      "character bridge without a char field",
       [no_char](JNIEnv *e) {
         QEVDJgetChar(e, no_char);
         e->ExceptionClear();
@@ -260,7 +359,8 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
         QEVDJsetChar(e, no_char, 0x41);
       },
       balanced);
-  add("QEVDJgetWChar, converter gives a two-byte form and then throws",
+  add(
+      "QEVDJgetWChar, converter gives a two-byte form and then throws",
       [wchar](JNIEnv *e) {
         ConvertDoubleScope converter(e);
         converter.PutWideForm(0x42, {jbyte(0xC3), jbyte(0xA9)});
@@ -277,17 +377,27 @@ TEST_F(JniBalanceTest, StringCharacterAndArrayExports) {
       jvalue v;
       v.j = 0;
       switch (a.sig) {
-        case 'C': v.c = static_cast<jchar>(0x41 + i); break;
-        case 'B': v.b = static_cast<jbyte>(0x41 + i); break;
-        case 'I': v.i = 0x41 + i; break;
-        default: v.j = 0x41 + i; break;
+        case 'C':
+          v.c = static_cast<jchar>(0x41 + i);
+          break;
+        case 'B':
+          v.b = static_cast<jbyte>(0x41 + i);
+          break;
+        case 'I':
+          v.i = 0x41 + i;
+          break;
+        default:
+          v.j = 0x41 + i;
+          break;
       }
       jclass cls = FindClass(Pkg(a.value_class).c_str());
       const char ctor[] = {'(', a.sig, ')', 'V', '\0'};
       env_->SetObjectArrayElement(array, i, env_->NewObjectA(cls, env_->GetMethodID(cls, "<init>", ctor), &v));
     }
-    add(std::string(a.name) + " over three elements", [a, array](JNIEnv *e) { a.call(e, array, 3); }, balanced);
-    add(std::string(a.name) + " past the array's end", [a, array](JNIEnv *e) { a.call(e, array, 5); }, balanced);
+    add(
+        std::string(a.name) + " over three elements", [a, array](JNIEnv *e) { a.call(e, array, 3); }, balanced);
+    add(
+        std::string(a.name) + " past the array's end", [a, array](JNIEnv *e) { a.call(e, array, 5); }, balanced);
   }
 
   Run(steps);

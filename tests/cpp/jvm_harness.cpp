@@ -223,11 +223,16 @@ constexpr int Index(JniFunction f) { return static_cast<int>(f); }
 // What the virtual machine raises when f fails.
 const char *ErrorOf(JniFunction f) {
   switch (f) {
-    case JniFunction::kFindClass: return "java/lang/NoClassDefFoundError";
-    case JniFunction::kGetFieldID: return "java/lang/NoSuchFieldError";
-    case JniFunction::kGetMethodID: return "java/lang/NoSuchMethodError";
-    case JniFunction::kIsSameObject: return nullptr;
-    default: return "java/lang/OutOfMemoryError";
+    case JniFunction::kFindClass:
+      return "java/lang/NoClassDefFoundError";
+    case JniFunction::kGetFieldID:
+      return "java/lang/NoSuchFieldError";
+    case JniFunction::kGetMethodID:
+      return "java/lang/NoSuchMethodError";
+    case JniFunction::kIsSameObject:
+      return nullptr;
+    default:
+      return "java/lang/OutOfMemoryError";
   }
 }
 
@@ -235,18 +240,30 @@ const char *ErrorOf(JniFunction f) {
 
 const char *JniFunctionName(JniFunction f) {
   switch (f) {
-    case JniFunction::kNewGlobalRef: return "NewGlobalRef";
-    case JniFunction::kNewObject: return "NewObject";
-    case JniFunction::kGetStringUTFChars: return "GetStringUTFChars";
-    case JniFunction::kGetByteArrayElements: return "GetByteArrayElements";
-    case JniFunction::kNewByteArray: return "NewByteArray";
-    case JniFunction::kNewStringUTF: return "NewStringUTF";
-    case JniFunction::kNewString: return "NewString";
-    case JniFunction::kFindClass: return "FindClass";
-    case JniFunction::kGetFieldID: return "GetFieldID";
-    case JniFunction::kGetMethodID: return "GetMethodID";
-    case JniFunction::kPushLocalFrame: return "PushLocalFrame";
-    case JniFunction::kIsSameObject: return "IsSameObject";
+    case JniFunction::kNewGlobalRef:
+      return "NewGlobalRef";
+    case JniFunction::kNewObject:
+      return "NewObject";
+    case JniFunction::kGetStringUTFChars:
+      return "GetStringUTFChars";
+    case JniFunction::kGetByteArrayElements:
+      return "GetByteArrayElements";
+    case JniFunction::kNewByteArray:
+      return "NewByteArray";
+    case JniFunction::kNewStringUTF:
+      return "NewStringUTF";
+    case JniFunction::kNewString:
+      return "NewString";
+    case JniFunction::kFindClass:
+      return "FindClass";
+    case JniFunction::kGetFieldID:
+      return "GetFieldID";
+    case JniFunction::kGetMethodID:
+      return "GetMethodID";
+    case JniFunction::kPushLocalFrame:
+      return "PushLocalFrame";
+    case JniFunction::kIsSameObject:
+      return "IsSameObject";
   }
   return "?";
 }

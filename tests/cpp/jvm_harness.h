@@ -83,10 +83,10 @@ const char *JniFunctionName(JniFunction f);
 // Calls that a JniTable counted: for each acquire/release pair, how many acquires succeeded and how
 // many releases were made.
 struct JniCounts {
-  long global_refs_made = 0;  // NewGlobalRef, non-null
-  long global_refs_deleted = 0;  // DeleteGlobalRef of a non-null reference
-  long utf_chars_acquired = 0;  // GetStringUTFChars, non-null
-  long utf_chars_released = 0;  // ReleaseStringUTFChars
+  long global_refs_made = 0;        // NewGlobalRef, non-null
+  long global_refs_deleted = 0;     // DeleteGlobalRef of a non-null reference
+  long utf_chars_acquired = 0;      // GetStringUTFChars, non-null
+  long utf_chars_released = 0;      // ReleaseStringUTFChars
   long byte_elements_acquired = 0;  // GetByteArrayElements, non-null
   long byte_elements_released = 0;  // ReleaseByteArrayElements in a mode other than JNI_COMMIT
   // Local references made (every function that returns a new one, non-null) and deleted
@@ -94,7 +94,7 @@ struct JniCounts {
   long local_refs_made = 0;
   long local_refs_deleted = 0;
   long local_refs_peak = 0;  // most of them alive at once (made minus deleted)
-  long frames_pushed = 0;  // PushLocalFrame that succeeded
+  long frames_pushed = 0;    // PushLocalFrame that succeeded
   long frames_popped = 0;
 
   long global_refs() const { return global_refs_made - global_refs_deleted; }

@@ -58,16 +58,31 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf8_two_byte", "C.UTF-8", "\xC3\xA9", 8, {0xE9}},
         DecodeCase{"utf8_three_byte", "C.UTF-8", "\xE4\xB8\xAD", 8, {0x4E2D}},
         DecodeCase{"utf8_supplementary_becomes_pair", "C.UTF-8", "\xF0\x9F\x98\x80", 8, {0xD83D, 0xDE00}},
-        DecodeCase{"utf8_stops_at_invalid_byte", "C.UTF-8", "a\xFF" "b", 8, {0x61}},
+        DecodeCase{"utf8_stops_at_invalid_byte",
+                   "C.UTF-8",
+                   "a\xFF"
+                   "b",
+                   8,
+                   {0x61}},
         DecodeCase{"utf8_stops_at_truncated_sequence", "C.UTF-8", "a\xE4\xB8", 8, {0x61}},
         DecodeCase{"stops_at_zero_byte", "C.UTF-8", std::string("a\0b", 3), 8, {0x61}},
         DecodeCase{"utf8_rejects_encoded_surrogates", "C.UTF-8", "a\xED\xA0\xBD\xED\xB8\x80", 8, {0x61}},
-        DecodeCase{"utf8_rejects_overlong_zero", "C.UTF-8", "a\xC0\x80" "b", 8, {0x61}},
+        DecodeCase{"utf8_rejects_overlong_zero",
+                   "C.UTF-8",
+                   "a\xC0\x80"
+                   "b",
+                   8,
+                   {0x61}},
         DecodeCase{"latin1_every_byte_is_a_character", "en_US.ISO-8859-1", "\xE9\x80\xFF", 8, {0xE9, 0x80, 0xFF}},
         DecodeCase{"gbk_double_byte", "zh_CN.GBK", "a\xD6\xD0", 8, {0x61, 0x4E2D}},
         DecodeCase{"gbk_single_byte_euro", "zh_CN.GBK", "\x80", 8, {0x20AC}},
         DecodeCase{"gbk_stops_at_lone_lead_byte", "zh_CN.GBK", "a\xD6", 8, {0x61}},
-        DecodeCase{"c_locale_is_ascii_only", "C", "ab\xE9" "c", 8, {0x61, 0x62}},
+        DecodeCase{"c_locale_is_ascii_only",
+                   "C",
+                   "ab\xE9"
+                   "c",
+                   8,
+                   {0x61, 0x62}},
         DecodeCase{"limit_cuts_without_terminator", "C.UTF-8", "abcdef", 3, {0x61, 0x62, 0x63}},
         DecodeCase{"zero_limit_writes_nothing", "C.UTF-8", "abc", 0, {}},
         DecodeCase{"pair_written_whole_at_exact_limit", "C.UTF-8", "\xF0\x9F\x98\x80", 2, {0xD83D, 0xDE00}},
@@ -100,23 +115,22 @@ TEST_P(Encode, WritesWholeCharactersAndStaysWithinTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Encode,
-    ::testing::Values(
-        EncodeCase{"utf8_ascii", "C.UTF-8", {0x61, 0x62}, 8, "ab"},
-        EncodeCase{"utf8_three_byte", "C.UTF-8", {0x4E2D}, 8, "\xE4\xB8\xAD"},
-        EncodeCase{"utf8_pair_is_joined", "C.UTF-8", {0xD83D, 0xDE00}, 8, "\xF0\x9F\x98\x80"},
-        EncodeCase{"lone_high_surrogate_stops", "C.UTF-8", {0x61, 0xD83D, 0x62}, 8, "a"},
-        EncodeCase{"lone_low_surrogate_stops", "C.UTF-8", {0x61, 0xDE00}, 8, "a"},
-        EncodeCase{"high_surrogate_at_end_stops", "C.UTF-8", {0x61, 0xD83D}, 8, "a"},
-        EncodeCase{"stops_at_zero_unit", "C.UTF-8", {0x61, 0x62, 0, 0x63}, 8, "ab"},
-        EncodeCase{"character_never_written_in_part", "C.UTF-8", {0x61, 0x4E2D}, 3, "a"},
-        EncodeCase{"pair_form_never_written_in_part", "C.UTF-8", {0xD83D, 0xDE00}, 3, ""},
-        EncodeCase{"exact_limit_without_terminator", "C.UTF-8", {0x61, 0x4E2D}, 4, "a\xE4\xB8\xAD"},
-        EncodeCase{"latin1", "en_US.ISO-8859-1", {0xE9, 0xFF}, 8, "\xE9\xFF"},
-        EncodeCase{"latin1_cannot_encode_cjk", "en_US.ISO-8859-1", {0x61, 0x4E2D}, 8, "a"},
-        EncodeCase{"gbk_double_byte", "zh_CN.GBK", {0x4E2D, 0xE9}, 8, "\xD6\xD0\xA8\xA6"},
-        EncodeCase{"gbk_euro", "zh_CN.GBK", {0x20AC}, 8, "\x80"},
-        EncodeCase{"gbk_cannot_encode_supplementary", "zh_CN.GBK", {0x61, 0xD83D, 0xDE00}, 8, "a"},
-        EncodeCase{"c_locale_is_ascii_only", "C", {0x61, 0xE9}, 8, "a"}),
+    ::testing::Values(EncodeCase{"utf8_ascii", "C.UTF-8", {0x61, 0x62}, 8, "ab"},
+                      EncodeCase{"utf8_three_byte", "C.UTF-8", {0x4E2D}, 8, "\xE4\xB8\xAD"},
+                      EncodeCase{"utf8_pair_is_joined", "C.UTF-8", {0xD83D, 0xDE00}, 8, "\xF0\x9F\x98\x80"},
+                      EncodeCase{"lone_high_surrogate_stops", "C.UTF-8", {0x61, 0xD83D, 0x62}, 8, "a"},
+                      EncodeCase{"lone_low_surrogate_stops", "C.UTF-8", {0x61, 0xDE00}, 8, "a"},
+                      EncodeCase{"high_surrogate_at_end_stops", "C.UTF-8", {0x61, 0xD83D}, 8, "a"},
+                      EncodeCase{"stops_at_zero_unit", "C.UTF-8", {0x61, 0x62, 0, 0x63}, 8, "ab"},
+                      EncodeCase{"character_never_written_in_part", "C.UTF-8", {0x61, 0x4E2D}, 3, "a"},
+                      EncodeCase{"pair_form_never_written_in_part", "C.UTF-8", {0xD83D, 0xDE00}, 3, ""},
+                      EncodeCase{"exact_limit_without_terminator", "C.UTF-8", {0x61, 0x4E2D}, 4, "a\xE4\xB8\xAD"},
+                      EncodeCase{"latin1", "en_US.ISO-8859-1", {0xE9, 0xFF}, 8, "\xE9\xFF"},
+                      EncodeCase{"latin1_cannot_encode_cjk", "en_US.ISO-8859-1", {0x61, 0x4E2D}, 8, "a"},
+                      EncodeCase{"gbk_double_byte", "zh_CN.GBK", {0x4E2D, 0xE9}, 8, "\xD6\xD0\xA8\xA6"},
+                      EncodeCase{"gbk_euro", "zh_CN.GBK", {0x20AC}, 8, "\x80"},
+                      EncodeCase{"gbk_cannot_encode_supplementary", "zh_CN.GBK", {0x61, 0xD83D, 0xDE00}, 8, "a"},
+                      EncodeCase{"c_locale_is_ascii_only", "C", {0x61, 0xE9}, 8, "a"}),
     [](const ::testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
 
 // Every character a locale can encode comes back as the same units, supplementary planes included.
@@ -131,20 +145,21 @@ TEST_P(RoundTrip, UnitsSurviveEncodeThenDecode) {
   const RoundTripCase &c = GetParam();
   UseLocale(c.locale);
   std::string bytes(c.units.size() * MB_CUR_MAX + 1, '\0');
-  const std::size_t length = qev::frame::UnitsToMultibyte(bytes.data(), bytes.size() - 1, c.units.data(), c.units.size());
+  const std::size_t length =
+      qev::frame::UnitsToMultibyte(bytes.data(), bytes.size() - 1, c.units.data(), c.units.size());
   Units back(c.units.size() + 1, kUnitSentinel);
   const std::size_t count = qev::frame::MultibyteToUnits(back.data(), back.size(), bytes.data(), length);
   back.resize(count);
   EXPECT_EQ(back, c.units);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, RoundTrip,
-    ::testing::Values(RoundTripCase{"C", {0x20, 0x41, 0x7E}},
-                      RoundTripCase{"C.UTF-8", {0x41, 0xE9, 0x7FF, 0x800, 0x4E2D, 0xFFFD, 0xD800, 0xDC00, 0xDBFF,
-                                                0xDFFF, 0xD83D, 0xDE00}},
-                      RoundTripCase{"en_US.ISO-8859-1", {0x41, 0x80, 0xE9, 0xFF}},
-                      RoundTripCase{"zh_CN.GBK", {0x41, 0x4E2D, 0x6587, 0xE9, 0x20AC}}));
+INSTANTIATE_TEST_SUITE_P(Locales, RoundTrip,
+                         ::testing::Values(RoundTripCase{"C", {0x20, 0x41, 0x7E}},
+                                           RoundTripCase{"C.UTF-8",
+                                                         {0x41, 0xE9, 0x7FF, 0x800, 0x4E2D, 0xFFFD, 0xD800, 0xDC00,
+                                                          0xDBFF, 0xDFFF, 0xD83D, 0xDE00}},
+                                           RoundTripCase{"en_US.ISO-8859-1", {0x41, 0x80, 0xE9, 0xFF}},
+                                           RoundTripCase{"zh_CN.GBK", {0x41, 0x4E2D, 0x6587, 0xE9, 0x20AC}}));
 
 // Texts longer than one bulk chunk: the bulk conversion gives exactly what the character-by-character
 // rules give, whether the text ends, turns undecodable, or runs out of room in the first chunk, on a
@@ -152,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
 struct LongTextCase {
   const char *name;
   const char *locale;
-  std::string unit;        // one character's form, repeated
+  std::string unit;  // one character's form, repeated
   std::size_t repeats;
-  std::string tail;        // bytes after the repeated characters
+  std::string tail;  // bytes after the repeated characters
   std::size_t limit;
-  std::size_t expected;    // units written
+  std::size_t expected;  // units written
 };
 
 using LongText = LocaleTest<LongTextCase>;
@@ -172,8 +187,8 @@ TEST_P(LongText, BulkConversionMatchesTheStepwiseRules) {
   const std::size_t written = qev::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size());
   Units stepwise(c.limit + kSlack, kUnitSentinel);
   std::mbstate_t state{};
-  const std::size_t reference = qev::frame::DecodeStepwise(
-      stepwise.data(), c.limit, bytes.data(), 0, qev::frame::TextEnd(bytes.data(), bytes.size()), state, 0);
+  const std::size_t reference = qev::frame::DecodeStepwise(stepwise.data(), c.limit, bytes.data(), 0,
+                                                           qev::frame::TextEnd(bytes.data(), bytes.size()), state, 0);
   EXPECT_EQ(written, c.expected);
   EXPECT_EQ(written, reference);
   EXPECT_EQ(bulk, stepwise);  // the same units, terminator and untouched slack
@@ -183,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LongText,
     ::testing::Values(
         LongTextCase{"ascii_over_several_chunks", "C.UTF-8", "a", 1000, "", 2000, 1000},
-        LongTextCase{"invalid_byte_in_third_chunk", "C.UTF-8", "\xC3\xA9", 600, "\xFF" "b", 2000, 600},
+        LongTextCase{"invalid_byte_in_third_chunk", "C.UTF-8", "\xC3\xA9", 600,
+                     "\xFF"
+                     "b",
+                     2000, 600},
         LongTextCase{"truncated_form_after_two_chunks", "C.UTF-8", "\xE4\xB8\xAD", 512, "\xE4\xB8", 2000, 512},
         LongTextCase{"pairs_across_chunk_boundaries", "C.UTF-8", "\xF0\x9F\x98\x80", 300, "z", 2000, 601},
         LongTextCase{"limit_inside_first_chunk", "C.UTF-8", "a", 1000, "", 100, 100},

@@ -27,11 +27,20 @@ TEST_F(NativesWithExceptionPendingTest, TheExceptionPendingBeforeANativeIsPendin
     std::function<void(jobject)> call;
   };
   const std::vector<Case> cases = {
-      {"HidingPints$ShadowingPint", "setIntValue", [env](jobject o) { QEV_NATIVE(PINT, setIntValue)(env, o, 5); }},
+      {"HidingPints$ShadowingPint", "setIntValue",
+       [env](jobject o) {
+         QEV_NATIVE(PINT, setIntValue)
+         (env, o, 5);
+       }},
       {"HidingPints$HidingAfterOneLong", "intValue", [env](jobject o) { (void)QEV_NATIVE(PINT, intValue)(env, o); }},
       {"HidingPints$HidingAfterTwoInts", "isNULL", [env](jobject o) { (void)QEV_NATIVE(_1_1J2CPP_1, isNULL)(env, o); }},
-      {"HidingPints$HidingAfterThreeLongs", "deletep", [env](jobject o) { QEV_NATIVE(_1_1J2CPP_1, deletep)(env, o); }},
-      {"HidingWrappers$OwnsHidingPchar", "toString_p", [env](jobject o) { (void)QEV_NATIVE(PCHAR, toString_1p)(env, o); }},
+      {"HidingPints$HidingAfterThreeLongs", "deletep",
+       [env](jobject o) {
+         QEV_NATIVE(_1_1J2CPP_1, deletep)
+         (env, o);
+       }},
+      {"HidingWrappers$OwnsHidingPchar", "toString_p",
+       [env](jobject o) { (void)QEV_NATIVE(PCHAR, toString_1p)(env, o); }},
   };
   jclass pending_class = FindClass("java/lang/IllegalStateException");
   for (const Case &c : cases) {

@@ -5,10 +5,9 @@
 #include <type_traits>
 
 #include "frame/names.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 #include "wrappers/family_rows.h"
-#include "java_natives.h"
-
 
 namespace {
 
@@ -45,11 +44,10 @@ class NumericWrappersTest : public JniTest {
   }
 };
 
-
 TEST_F(NumericWrappersTest, GeneratedCodeSharesTheCell) {
 #define QEV_CHECK_CLASS(Class, C, J, suffix, getter, setter) \
   CheckRow(Row<C, J>{#Class, &QEV_NATIVE(Class, getter), &QEV_NATIVE(Class, setter)});
-#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter)\
+#define QEV_CHECK_ROW(T, C, J, suffix, getter, setter) \
   QEV_CHECK_CLASS(P##T, C, J, suffix, getter, setter)  \
   QEV_CHECK_CLASS(R##T, C, J, suffix, getter, setter)
   QEV_NUMERIC_ROWS(QEV_CHECK_ROW)
@@ -94,7 +92,7 @@ TEST_F(NumericWrappersTest, NarrowCharacterCellsMeanTheSameByteOnEveryTarget) {
   {#Class, &QEV_NATIVE(Class, getter), &QEV_NATIVE(Class, byteValue), &QEV_NATIVE(Class, setter##_1pB)},
       QEV_NARROW_CHAR_ROWS(QEV_NARROW_ROW)
 #undef QEV_NARROW_ROW
-      {"RSCHAR", nullptr, &QEV_NATIVE(RSCHAR, scharValue), &QEV_NATIVE(RSCHAR, setScharValue)},
+          {"RSCHAR", nullptr, &QEV_NATIVE(RSCHAR, scharValue), &QEV_NATIVE(RSCHAR, setScharValue)},
   };
   const struct {
     unsigned char byte;  // the bits in the cell

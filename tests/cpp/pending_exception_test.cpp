@@ -11,7 +11,6 @@
 #include "java_natives.h"
 #include "jvm_harness.h"
 
-
 namespace {
 
 using qev_test::JniTest;
@@ -67,26 +66,75 @@ TEST_F(PendingExceptionTest, EveryEntryReturnsItsNeutralValueAndLeavesTheExcepti
   unsigned char c_bytes[2] = {7, 7};
   jchar c_units[2] = {7, 7};
   std::vector<Case> cases = {
-      {"QEVDJGetorCreateJavaObject", [&] { return QEVDJGetorCreateJavaObject(env, Pkg("PINT").c_str(), nullptr) == nullptr; }},
+      {"QEVDJGetorCreateJavaObject",
+       [&] { return QEVDJGetorCreateJavaObject(env, Pkg("PINT").c_str(), nullptr) == nullptr; }},
       {"QEVDJgetNCObject", [&] { return QEVDJgetNCObject(env) == nullptr; }},
       {"QEVDJgetHandle", [&] { return QEVDJgetHandle(env, pint) == 0; }},
-      {"QEVDJsetHandle", [&] { QEVDJsetHandle(env, int_box, 5); return true; }},
+      {"QEVDJsetHandle",
+       [&] {
+         QEVDJsetHandle(env, int_box, 5);
+         return true;
+       }},
       {"QEVDJgetOpaque", [&] { return QEVDJgetOpaque(env, pint) == 0; }},
-      {"QEVDJsetOpaque", [&] { QEVDJsetOpaque(env, pint, 5); return true; }},
+      {"QEVDJsetOpaque",
+       [&] {
+         QEVDJsetOpaque(env, pint, 5);
+         return true;
+       }},
       {"QEVDJgetInt", [&] { return QEVDJgetInt(env, int_box) == 0; }},
-      {"QEVDJsetInt", [&] { QEVDJsetInt(env, int_box, before); return true; }},
+      {"QEVDJsetInt",
+       [&] {
+         QEVDJsetInt(env, int_box, before);
+         return true;
+       }},
       {"QEVDJgetDouble", [&] { return QEVDJgetDouble(env, int_box) == 0.0; }},
-      {"QEVDJsetByte", [&] { QEVDJsetByte(env, int_box, 1); return true; }},
+      {"QEVDJsetByte",
+       [&] {
+         QEVDJsetByte(env, int_box, 1);
+         return true;
+       }},
       {"QEVDJgetChar", [&] { return QEVDJgetChar(env, wchar_value) == 0; }},
       {"QEVDJgetWChar", [&] { return QEVDJgetWChar(env, wchar_value) == 0; }},
-      {"QEVDJsetChar", [&] { QEVDJsetChar(env, wchar_value, 'q'); return true; }},
-      {"QEVDJgetUCharArray", [&] { QEVDJgetUCharArray(env, uchars, 2, c_bytes); return c_bytes[0] == 7; }},
-      {"QEVDJsetUCharArray", [&] { QEVDJsetUCharArray(env, uchars, 2, c_bytes); return true; }},
-      {"QEVDJgetUCharArray1_1", [&] { QEVDJgetUCharArray1_1(env, uchars, 2, c_bytes); return c_bytes[0] == 7; }},
-      {"QEVDJsetUCharArray1_1", [&] { QEVDJsetUCharArray1_1(env, uchars, 2, c_bytes); return true; }},
-      {"QEVDJgetWCharArray1_1", [&] { QEVDJgetWCharArray1_1(env, wchars, 2, c_units); return c_units[0] == 7; }},
-      {"QEVDJsetWCharArray1_1", [&] { QEVDJsetWCharArray1_1(env, wchars, 2, c_units); return true; }},
-      {"QEVDJgetWCharArray", [&] { QEVDJgetWCharArray(env, wchars, 2, c_units); return c_units[0] == 7; }},
+      {"QEVDJsetChar",
+       [&] {
+         QEVDJsetChar(env, wchar_value, 'q');
+         return true;
+       }},
+      {"QEVDJgetUCharArray",
+       [&] {
+         QEVDJgetUCharArray(env, uchars, 2, c_bytes);
+         return c_bytes[0] == 7;
+       }},
+      {"QEVDJsetUCharArray",
+       [&] {
+         QEVDJsetUCharArray(env, uchars, 2, c_bytes);
+         return true;
+       }},
+      {"QEVDJgetUCharArray1_1",
+       [&] {
+         QEVDJgetUCharArray1_1(env, uchars, 2, c_bytes);
+         return c_bytes[0] == 7;
+       }},
+      {"QEVDJsetUCharArray1_1",
+       [&] {
+         QEVDJsetUCharArray1_1(env, uchars, 2, c_bytes);
+         return true;
+       }},
+      {"QEVDJgetWCharArray1_1",
+       [&] {
+         QEVDJgetWCharArray1_1(env, wchars, 2, c_units);
+         return c_units[0] == 7;
+       }},
+      {"QEVDJsetWCharArray1_1",
+       [&] {
+         QEVDJsetWCharArray1_1(env, wchars, 2, c_units);
+         return true;
+       }},
+      {"QEVDJgetWCharArray",
+       [&] {
+         QEVDJgetWCharArray(env, wchars, 2, c_units);
+         return c_units[0] == 7;
+       }},
   };
 
   jclass runtime = FindClass("java/lang/RuntimeException");
@@ -109,7 +157,8 @@ TEST_F(PendingExceptionTest, EveryEntryReturnsItsNeutralValueAndLeavesTheExcepti
   EXPECT_EQ(QEV_NATIVE(PINT, intValue)(env, pint), 41);
   EXPECT_EQ(QEVDJgetInt(env, int_box), 0);
   EXPECT_EQ(QEV_NATIVE(RCHAR, charValue)(env, rchar), 'x');
-  EXPECT_NE(QEVDJGetJavaObject(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env, pint)))), nullptr);
+  EXPECT_NE(QEVDJGetJavaObject(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(QEVDJgetHandle(env, pint)))),
+            nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "java_natives.h"
 #include "jvm_harness.h"
 
-
 namespace {
 
 using namespace qev_test;
@@ -206,8 +205,12 @@ TEST_F(ProxyTest, ThreadsWaitingForAProxyConstructorUseNoProcessorTime) {
       while (!g_in_long_constructor) std::this_thread::sleep_for(milliseconds(1));
       const double before = ThreadCpuMs();
       switch (waiters[w].kind) {
-        case kCreate: QEV_NATIVE(PINT, InitPINT_1pI)(env, wrapper, 7); break;
-        case kLookup: (void)QEVDJGetJavaObject(Addr(0x999)); break;
+        case kCreate:
+          QEV_NATIVE(PINT, InitPINT_1pI)(env, wrapper, 7);
+          break;
+        case kLookup:
+          (void)QEVDJGetJavaObject(Addr(0x999));
+          break;
         case kGetOrCreate:
           if (QEVDJGetorCreateJavaObject(env, Pkg("TestProxies$Plain").c_str(), Addr(0x5551)) == nullptr) {
             errors[w] = "no proxy";

@@ -38,12 +38,19 @@ TEST_F(RegisteredNativesTest, AMethodKeepsTheNativeTheApplicationRegistered) {
   jvalue text_arg{};
   text_arg.l = env_->NewStringUTF("abc");
   const std::vector<Case> cases = {
-      {"PINT", "(I)V", int_arg,
-       {const_cast<char *>("intValue"), const_cast<char *>("()I"), reinterpret_cast<void *>(&StandInInt)}, "4242"},
-      {"RDOUBLE", "(D)V", double_arg,
+      {"PINT",
+       "(I)V",
+       int_arg,
+       {const_cast<char *>("intValue"), const_cast<char *>("()I"), reinterpret_cast<void *>(&StandInInt)},
+       "4242"},
+      {"RDOUBLE",
+       "(D)V",
+       double_arg,
        {const_cast<char *>("doubleValue"), const_cast<char *>("()D"), reinterpret_cast<void *>(&StandInDouble)},
        "42.5"},
-      {"PSCHAR", "(Ljava/lang/String;)V", text_arg,
+      {"PSCHAR",
+       "(Ljava/lang/String;)V",
+       text_arg,
        {const_cast<char *>("toString_p"), const_cast<char *>("()Ljava/lang/String;"),
         reinterpret_cast<void *>(&StandInText)},
        "stand-in"},

@@ -17,19 +17,22 @@
 #include "java_natives.h"
 #include "jvm_harness.h"
 
-
 namespace {
 
 using namespace qev_test;
 using namespace std::chrono;
 
-const void *AddressOf(QEVDJAddress handle) { return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)); }
+const void *AddressOf(QEVDJAddress handle) {
+  return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle));
+}
 
 constexpr char kLockMessage[] = "the object registry lock cannot be taken";
 
 // C++ code frees storage it owns. Out of line, so that the compiler does not follow the pointer into
 // the comparisons with addresses handed out later.
-[[gnu::noinline]] void CxxFree(QEVDJAddress handle) { ::operator delete(reinterpret_cast<void *>(static_cast<std::uintptr_t>(handle))); }
+[[gnu::noinline]] void CxxFree(QEVDJAddress handle) {
+  ::operator delete(reinterpret_cast<void *>(static_cast<std::uintptr_t>(handle)));
+}
 
 class RegistryEdgesTest : public JniTest {
  protected:
@@ -53,10 +56,10 @@ class RegistryEdgesTest : public JniTest {
   jobject Pint(jint value, bool owns) { return Make("PINT", owns, &QEV_NATIVE(PINT, InitPINT_1pI), value); }
   jobject Pchar(jint size, bool owns) { return Make("PCHAR", owns, &QEV_NATIVE(PCHAR, InitPCHAR_1pI), size); }
 
-
   // True when another thread can take the registry lock within a second.
   static bool RegistryIsFree() {
-    auto probe = std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x77)); });
+    auto probe =
+        std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x77)); });
     return probe.wait_for(seconds(1)) == std::future_status::ready;
   }
 };
@@ -250,7 +253,8 @@ struct IsSameObjectProbe {
   static inline int calls_under_lock = 0;
   static jboolean JNICALL Shim(JNIEnv *env, jobject a, jobject b) {
     ++calls;
-    auto probe = std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x79)); });
+    auto probe =
+        std::async(std::launch::async, [] { return QEVDJGetJavaObject(reinterpret_cast<const void *>(0x79)); });
     if (probe.wait_for(seconds(2)) != std::future_status::ready) ++calls_under_lock;
     return real(env, a, b);
   }
@@ -279,7 +283,8 @@ jobject JNICALL GetOrCreateNative(JNIEnv *env, jclass, jstring class_name, jlong
   const char *name = env->GetStringUTFChars(class_name, nullptr);
   std::string copy(name);
   env->ReleaseStringUTFChars(class_name, name);
-  return QEVDJGetorCreateJavaObject(env, copy.c_str(), reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)));
+  return QEVDJGetorCreateJavaObject(env, copy.c_str(),
+                                    reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)));
 }
 
 class ClassInitTest : public RegistryEdgesTest {

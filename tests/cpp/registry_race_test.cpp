@@ -1,7 +1,8 @@
 // Releases that pin a registry entry while other threads create, remove and re-enter at the same
 // address; creation when the JVM cannot make a global reference.
 //
-// Should threads wait for each other for good, a test cannot take its threads back, so a watchdog ends the program ("HANG: ...", exit status 1). Run one test at a time
+// Should threads wait for each other for good, a test cannot take its threads back, so a watchdog ends the program
+// ("HANG: ...", exit status 1). Run one test at a time
 // (--gtest_filter) to see each outcome.
 #include <atomic>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include "java_natives.h"
 #include "jvm_harness.h"
 
-
 namespace {
 
 using namespace qev_test;
@@ -24,7 +24,9 @@ using namespace std::chrono;
 
 using ReleaseFn = void (*)(JNIEnv *, jobject);
 
-const void *AddressOf(QEVDJAddress handle) { return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle)); }
+const void *AddressOf(QEVDJAddress handle) {
+  return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(handle));
+}
 [[gnu::noinline]] void CxxFree(const void *p) { ::operator delete(const_cast<void *>(p)); }
 
 // Buffers of an uncommon size, so that the JVM's own small allocations do not take a freed block.
@@ -95,17 +97,19 @@ std::thread ReleaseBehindGate(jobject target, ReleaseFn release) {
 // Ends the program when `done` is not set within `limit`: the threads involved wait for each other.
 class Watchdog {
  public:
-  Watchdog(const char *what, milliseconds limit) : thread_([this, what, limit] {
-    const auto end = steady_clock::now() + limit;
-    while (!done_) {
-      if (steady_clock::now() > end) {
-        std::fprintf(stderr, "HANG: %s did not return within %lld ms\n", what, static_cast<long long>(limit.count()));
-        std::fflush(stderr);
-        std::_Exit(1);
-      }
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-  }) {}
+  Watchdog(const char *what, milliseconds limit)
+      : thread_([this, what, limit] {
+          const auto end = steady_clock::now() + limit;
+          while (!done_) {
+            if (steady_clock::now() > end) {
+              std::fprintf(stderr, "HANG: %s did not return within %lld ms\n", what,
+                           static_cast<long long>(limit.count()));
+              std::fflush(stderr);
+              std::_Exit(1);
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+          }
+        }) {}
   ~Watchdog() {
     done_ = true;
     thread_.join();
@@ -131,7 +135,8 @@ void JNICALL Hook(JNIEnv *env, jclass) {
       if (jobject w = MakePcharAt(env, g_hook_target, &g_hook_others)) g_hook_made = env->NewGlobalRef(w);
       break;
     case kHookNestedGetOrCreate:
-      (void)QEVDJGetorCreateJavaObject(env, Pkg("InitRace$ForNativeThread").c_str(), reinterpret_cast<const void *>(0x7e7f0));
+      (void)QEVDJGetorCreateJavaObject(env, Pkg("InitRace$ForNativeThread").c_str(),
+                                       reinterpret_cast<const void *>(0x7e7f0));
       break;
     default:
       break;

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "qevtjs20.h"
 #include "frame/seam.h"
+#include "qevtjs20.h"
 #include "registry/registry.h"
 
 namespace {
@@ -40,8 +40,12 @@ class RegistryTable : public ::testing::TestWithParam<Case> {};
 TEST_P(RegistryTable, Behaves) {
   for (const Step &s : GetParam().steps) {
     switch (s.op) {
-      case Step::kEnter: QEVDJEnterObjectPair(Ref(s.ref), Addr(s.address)); break;
-      case Step::kRemove: QEVDJRemoveEntry(Addr(s.address)); break;
+      case Step::kEnter:
+        QEVDJEnterObjectPair(Ref(s.ref), Addr(s.address));
+        break;
+      case Step::kRemove:
+        QEVDJRemoveEntry(Addr(s.address));
+        break;
       case Step::kExpect:
         EXPECT_EQ(QEVDJGetJavaObject(Addr(s.address)), s.ref ? Ref(s.ref) : nullptr) << "address " << s.address;
         break;
@@ -53,24 +57,33 @@ TEST_P(RegistryTable, Behaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryTable,
-    ::testing::Values(
-        Case{"unknown_address_is_null", {{Step::kExpect, 0x5000, 0}}},
-        Case{"enter_then_find_returns_same_reference", {{Step::kEnter, 0x5100, 1}, {Step::kExpect, 0x5100, 1}}},
-        Case{"duplicate_keeps_first", {{Step::kEnter, 0x5200, 1}, {Step::kEnter, 0x5200, 2}, {Step::kExpect, 0x5200, 1}}},
-        Case{"remove_twice_is_noop",
-             {{Step::kEnter, 0x5300, 3}, {Step::kRemove, 0x5300, 0}, {Step::kRemove, 0x5300, 0},
-              {Step::kExpect, 0x5300, 0}}},
-        Case{"address_zero_is_a_key",
-             {{Step::kEnter, 0, 4}, {Step::kExpect, 0, 4}, {Step::kRemove, 0, 0}, {Step::kExpect, 0, 0}}},
-        Case{"entries_are_independent",
-             {{Step::kEnter, 0x5400, 5}, {Step::kEnter, 0x5408, 6}, {Step::kRemove, 0x5400, 0},
-              {Step::kExpect, 0x5400, 0}, {Step::kExpect, 0x5408, 6}}},
-        Case{"re_enter_after_remove",
-             {{Step::kEnter, 0x5500, 7}, {Step::kRemove, 0x5500, 0}, {Step::kEnter, 0x5500, 8},
-              {Step::kExpect, 0x5500, 8}}},
-        Case{"full_width_key",
-             {{Step::kEnter, UINTPTR_MAX - 15, 9}, {Step::kExpect, UINTPTR_MAX - 15, 9},
-              {Step::kExpect, (UINTPTR_MAX - 15) & 0xFFFFFFFFu, (sizeof(void *) == 4) ? 9u : 0u}}}),
+    ::testing::Values(Case{"unknown_address_is_null", {{Step::kExpect, 0x5000, 0}}},
+                      Case{"enter_then_find_returns_same_reference",
+                           {{Step::kEnter, 0x5100, 1}, {Step::kExpect, 0x5100, 1}}},
+                      Case{"duplicate_keeps_first",
+                           {{Step::kEnter, 0x5200, 1}, {Step::kEnter, 0x5200, 2}, {Step::kExpect, 0x5200, 1}}},
+                      Case{"remove_twice_is_noop",
+                           {{Step::kEnter, 0x5300, 3},
+                            {Step::kRemove, 0x5300, 0},
+                            {Step::kRemove, 0x5300, 0},
+                            {Step::kExpect, 0x5300, 0}}},
+                      Case{"address_zero_is_a_key",
+                           {{Step::kEnter, 0, 4}, {Step::kExpect, 0, 4}, {Step::kRemove, 0, 0}, {Step::kExpect, 0, 0}}},
+                      Case{"entries_are_independent",
+                           {{Step::kEnter, 0x5400, 5},
+                            {Step::kEnter, 0x5408, 6},
+                            {Step::kRemove, 0x5400, 0},
+                            {Step::kExpect, 0x5400, 0},
+                            {Step::kExpect, 0x5408, 6}}},
+                      Case{"re_enter_after_remove",
+                           {{Step::kEnter, 0x5500, 7},
+                            {Step::kRemove, 0x5500, 0},
+                            {Step::kEnter, 0x5500, 8},
+                            {Step::kExpect, 0x5500, 8}}},
+                      Case{"full_width_key",
+                           {{Step::kEnter, UINTPTR_MAX - 15, 9},
+                            {Step::kExpect, UINTPTR_MAX - 15, 9},
+                            {Step::kExpect, (UINTPTR_MAX - 15) & 0xFFFFFFFFu, (sizeof(void *) == 4) ? 9u : 0u}}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(Registry, InternalEnterReportsRefusal) {
@@ -228,39 +241,39 @@ TEST(RegistryCells, ReleaseRemovesOnlyTheEntryItPinned) {
 TEST(RegistryCells, RemovalAndReplacementWaitForAPinnedEntry) {
   using namespace std::chrono;
   for (bool by_creation : {false, true})
-  for (bool replace : {false, true}) {
-    SCOPED_TRACE(std::string(by_creation ? "creation meeting a stale entry" : "release") + " pins; " +
-                 (replace ? "fresh cell" : "QEVDJRemoveEntry") + " waits");
-    ReleasePin pin{};
-    jobject stale = nullptr;
-    ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
-    if (by_creation) {
-      ASSERT_EQ(EnterCell(Ref(3), 0x8400, 4, &stale, qev::registry::StaleEntry::kReport, &pin), EnterOutcome::kStale);
-      EXPECT_EQ(stale, nullptr);
-      EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8400)), Ref(1)) << "a reported stale entry stays";
-    } else {
-      ASSERT_EQ(BeginRelease(0x8400, &pin), ReleaseLookup::kFound);
-    }
-    EXPECT_EQ(pin.reference, Ref(1));
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-      qev::registry::ScopedLock held;  // waits while holding the lock
-      if (replace) {
-        jobject retired = nullptr;
-        EnterCell(Ref(2), 0x8400, 4, &retired);
-        EXPECT_EQ(retired, Ref(1));
+    for (bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(by_creation ? "creation meeting a stale entry" : "release") + " pins; " +
+                   (replace ? "fresh cell" : "QEVDJRemoveEntry") + " waits");
+      ReleasePin pin{};
+      jobject stale = nullptr;
+      ASSERT_EQ(EnterCell(Ref(1), 0x8400, 4, &stale), EnterOutcome::kEntered);
+      if (by_creation) {
+        ASSERT_EQ(EnterCell(Ref(3), 0x8400, 4, &stale, qev::registry::StaleEntry::kReport, &pin), EnterOutcome::kStale);
+        EXPECT_EQ(stale, nullptr);
+        EXPECT_EQ(QEVDJGetJavaObject(Addr(0x8400)), Ref(1)) << "a reported stale entry stays";
       } else {
-        QEVDJRemoveEntry(Addr(0x8400));
+        ASSERT_EQ(BeginRelease(0x8400, &pin), ReleaseLookup::kFound);
       }
-      done = true;
-    });
-    std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_FALSE(done.load()) << "the pinned reference was taken while still being compared";
-    Unpin(pin);
-    other.join();
-    EXPECT_EQ(RemoveEntry(0x8400, pin), RemoveOutcome::kGone);
-    QEVDJRemoveEntry(Addr(0x8400));
-  }
+      EXPECT_EQ(pin.reference, Ref(1));
+      std::atomic<bool> done{false};
+      std::thread other([&] {
+        qev::registry::ScopedLock held;  // waits while holding the lock
+        if (replace) {
+          jobject retired = nullptr;
+          EnterCell(Ref(2), 0x8400, 4, &retired);
+          EXPECT_EQ(retired, Ref(1));
+        } else {
+          QEVDJRemoveEntry(Addr(0x8400));
+        }
+        done = true;
+      });
+      std::this_thread::sleep_for(milliseconds(100));
+      EXPECT_FALSE(done.load()) << "the pinned reference was taken while still being compared";
+      Unpin(pin);
+      other.join();
+      EXPECT_EQ(RemoveEntry(0x8400, pin), RemoveOutcome::kGone);
+      QEVDJRemoveEntry(Addr(0x8400));
+    }
 }
 
 // Threads that release cells race threads that enter fresh cells and generated code that removes
@@ -338,7 +351,8 @@ TEST(RegistryLockTest, WaitingThreadsUseNoProcessorTimeAndAllProceedAfterTheHold
       {"lookup", [] { (void)QEVDJGetJavaObject(Addr(0x7200)); }},
       {"enter", [] { QEVDJEnterObjectPair(Ref(2), Addr(0x7210)); }},
       {"remove", [] { QEVDJRemoveEntry(Addr(0x7220)); }},
-      {"cell entry", [] {
+      {"cell entry",
+       [] {
          jobject stale = nullptr;
          (void)qev::registry::EnterCell(Ref(3), 0x7230, 8, &stale);
        }},

@@ -1,8 +1,8 @@
 // The string wrappers PCHAR, PUCHAR, PSCHAR and PWCHAR seen from C++: buffers read and written
 // through the address as generated code does, proxies over C++ strings, and every native's JNI
 // acquisitions balanced on every path.
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,10 +10,9 @@
 
 #include "frame/handle.h"
 #include "frame/names.h"
+#include "java_natives.h"
 #include "jvm_harness.h"
 #include "wrappers/family_rows.h"
-#include "java_natives.h"
-
 
 namespace {
 
@@ -32,20 +31,19 @@ struct Natives {
   void (*finalizer)(JNIEnv *, jobject);
 };
 
-#define STRING_NATIVES(Class)                                                                          \
-  Natives {                                                                                            \
-    &QEV_NATIVE(Class, Init##Class##_1pI), &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String),   \
-        &QEV_NATIVE(Class, Init##Class##_1pBa), &QEV_NATIVE(Class, toString_1p),                     \
-        &QEV_NATIVE(Class, toBytes_1p), &QEV_NATIVE(Class, setString_1pS),                           \
-        &QEV_NATIVE(Class, setByte_1pBa), &QEV_NATIVE(Class, finalizer)                              \
+#define STRING_NATIVES(Class)                                                                                    \
+  Natives {                                                                                                      \
+    &QEV_NATIVE(Class, Init##Class##_1pI), &QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String),              \
+        &QEV_NATIVE(Class, Init##Class##_1pBa), &QEV_NATIVE(Class, toString_1p), &QEV_NATIVE(Class, toBytes_1p), \
+        &QEV_NATIVE(Class, setString_1pS), &QEV_NATIVE(Class, setByte_1pBa), &QEV_NATIVE(Class, finalizer)       \
   }
 
 // One type per byte-string row: the class, the element type C++ code reads, and its natives.
-#define BYTE_ROW_TYPE(Class, C)                                    \
-  struct Class##Row {                                              \
-    using Cell = C;                                                \
-    static constexpr const char *kClass = #Class;                  \
-    static Natives natives() { return STRING_NATIVES(Class); }     \
+#define BYTE_ROW_TYPE(Class, C)                                \
+  struct Class##Row {                                          \
+    using Cell = C;                                            \
+    static constexpr const char *kClass = #Class;              \
+    static Natives natives() { return STRING_NATIVES(Class); } \
   };
 QEV_BYTE_STRING_ROWS(BYTE_ROW_TYPE)
 #undef BYTE_ROW_TYPE
@@ -220,7 +218,8 @@ TEST_F(WideStringTest, UnitsThroughTheAddress) {
   w[0] = u'a';
   w[1] = 0xD800;
   w[2] = u'b';
-  EXPECT_EQ(Units(n_.to_string(env_, cjk)), std::u16string(u"a\xD800" u"b"));
+  EXPECT_EQ(Units(n_.to_string(env_, cjk)), std::u16string(u"a\xD800"
+                                                           u"b"));
   EXPECT_EQ(Contents(n_.to_bytes(env_, cjk)), "a");
   EXPECT_EQ(TakeException(), "");
   Release(emoji);
@@ -255,10 +254,10 @@ TEST_F(WideStringTest, SizeBeyondTheAddressSpaceIsOutOfMemory) {
 struct BalanceCase {
   const char *name;
   const char *cls;
-  int size;                    // of the wrapper's buffer; -1 for a proxy without one
+  int size;  // of the wrapper's buffer; -1 for a proxy without one
   std::function<void(JNIEnv *, jobject, StringWrapperTest &)> call;
-  const char *exception;       // expected, "" for none
-  int acquisitions;            // strings and arrays whose contents the call takes
+  const char *exception;  // expected, "" for none
+  int acquisitions;       // strings and arrays whose contents the call takes
 };
 
 class BalancedTest : public StringWrapperTest, public ::testing::WithParamInterface<BalanceCase> {};
@@ -286,55 +285,80 @@ TEST_P(BalancedTest, ReleasesWhatItAcquires) {
 
 // The natives of one class under a table of paths; PCHAR stands for the three byte classes, which
 // share their code.
-#define BALANCE_CASES(Class)                                                                             \
-  BalanceCase{#Class "_init_string", #Class, 4,                                                        \
-              [](JNIEnv *e, jobject, StringWrapperTest &t) {                                           \
-                jobject fresh = t.NewWrapper(#Class);                                                  \
-                QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(e, fresh, t.Str("abc"));       \
-                QEV_NATIVE(Class, finalizer)(e, fresh);                                               \
-              },                                                                                       \
-              "", 1},                                                                                  \
-      BalanceCase{#Class "_init_bytes", #Class, 4,                                                     \
-                  [](JNIEnv *e, jobject, StringWrapperTest &t) {                                       \
-                    jobject fresh = t.NewWrapper(#Class);                                              \
-                    QEV_NATIVE(Class, Init##Class##_1pBa)(e, fresh, t.Bytes(""));                     \
-                    QEV_NATIVE(Class, finalizer)(e, fresh);                                           \
-                  },                                                                                   \
-                  "", 1},                                                                              \
-      BalanceCase{#Class "_set_string", #Class, 4,                                                     \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
-                  },                                                                                   \
-                  "", 1},                                                                              \
-      BalanceCase{#Class "_set_string_too_long", #Class, 2,                                            \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abcdef"));                          \
-                  },                                                                                   \
-                  "java.lang.IndexOutOfBoundsException", 1},                                           \
-      BalanceCase{#Class "_set_bytes", #Class, 4,                                                      \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
-                  },                                                                                   \
-                  "", 1},                                                                              \
-      BalanceCase{#Class "_set_bytes_too_long", #Class, 1,                                             \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("abcdef"));                         \
-                  },                                                                                   \
-                  "java.lang.IndexOutOfBoundsException", 1},                                           \
-      BalanceCase{#Class "_set_on_zero_handle", #Class, -1,                                            \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                     \
-                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                             \
-                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                             \
-                  },                                                                                   \
-                  "", 0},                                                                              \
-      BalanceCase{#Class "_null_arguments", #Class, 4,                                                 \
-                  [](JNIEnv *e, jobject w, StringWrapperTest &) {                                      \
-                    QEV_NATIVE(Class, setString_1pS)(e, w, nullptr);                                  \
-                  },                                                                                   \
-                  "java.lang.NullPointerException", 0}
+#define BALANCE_CASES(Class)                                                                                         \
+  BalanceCase{#Class "_init_string",                                                                                 \
+              #Class,                                                                                                \
+              4,                                                                                                     \
+              [](JNIEnv *e, jobject, StringWrapperTest &t) {                                                         \
+                jobject fresh = t.NewWrapper(#Class);                                                                \
+                QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(e, fresh, t.Str("abc"));                      \
+                QEV_NATIVE(Class, finalizer)(e, fresh);                                                              \
+              },                                                                                                     \
+              "",                                                                                                    \
+              1},                                                                                                    \
+      BalanceCase{#Class "_init_bytes",                                                                              \
+                  #Class,                                                                                            \
+                  4,                                                                                                 \
+                  [](JNIEnv *e, jobject, StringWrapperTest &t) {                                                     \
+                    jobject fresh = t.NewWrapper(#Class);                                                            \
+                    QEV_NATIVE(Class, Init##Class##_1pBa)(e, fresh, t.Bytes(""));                                    \
+                    QEV_NATIVE(Class, finalizer)(e, fresh);                                                          \
+                  },                                                                                                 \
+                  "",                                                                                                \
+                  1},                                                                                                \
+      BalanceCase{#Class "_set_string",                                                                              \
+                  #Class,                                                                                            \
+                  4,                                                                                                 \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                                   \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                                            \
+                  },                                                                                                 \
+                  "",                                                                                                \
+                  1},                                                                                                \
+      BalanceCase{#Class "_set_string_too_long",                                                                     \
+                  #Class,                                                                                            \
+                  2,                                                                                                 \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                                   \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abcdef"));                                         \
+                  },                                                                                                 \
+                  "java.lang.IndexOutOfBoundsException",                                                             \
+                  1},                                                                                                \
+      BalanceCase{#Class "_set_bytes",                                                                               \
+                  #Class,                                                                                            \
+                  4,                                                                                                 \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                                   \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                                            \
+                  },                                                                                                 \
+                  "",                                                                                                \
+                  1},                                                                                                \
+      BalanceCase{#Class "_set_bytes_too_long",                                                                      \
+                  #Class,                                                                                            \
+                  1,                                                                                                 \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                                   \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("abcdef"));                                        \
+                  },                                                                                                 \
+                  "java.lang.IndexOutOfBoundsException",                                                             \
+                  1},                                                                                                \
+      BalanceCase{#Class "_set_on_zero_handle",                                                                      \
+                  #Class,                                                                                            \
+                  -1,                                                                                                \
+                  [](JNIEnv *e, jobject w, StringWrapperTest &t) {                                                   \
+                    QEV_NATIVE(Class, setString_1pS)(e, w, t.Str("abc"));                                            \
+                    QEV_NATIVE(Class, setByte_1pBa)(e, w, t.Bytes("ab"));                                            \
+                  },                                                                                                 \
+                  "",                                                                                                \
+                  0},                                                                                                \
+      BalanceCase {                                                                                                  \
+#Class "_null_arguments", #Class, 4,                                                                               \
+        [](JNIEnv * e, jobject w,                                                                                      \
+           StringWrapperTest &) { QEV_NATIVE(Class, setString_1pS)                                                     \
+                                  (e, w, nullptr); },                                  \
+                                                                                   "java.lang.NullPointerException", 0 \
+  }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BalancedTest, ::testing::Values(BALANCE_CASES(PCHAR), BALANCE_CASES(PWCHAR)),
-                         [](const ::testing::TestParamInfo<BalanceCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BalanceCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 #undef BALANCE_CASES
 #undef STRING_NATIVES

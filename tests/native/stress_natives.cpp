@@ -18,7 +18,7 @@ extern "C" {
 // reference, 0 for anything else (a new proxy), -1 when the call failed; the proxy's local reference
 // goes with the local frame.
 JNIEXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess_StressNatives_lookup(JNIEnv *env, jclass, jlong address,
-                                                                                jstring class_name) {
+                                                                               jstring class_name) {
   const char *name = env->GetStringUTFChars(class_name, nullptr);
   if (name == nullptr) return -1;
   if (env->PushLocalFrame(8) != JNI_OK) {
@@ -38,8 +38,7 @@ JNIEXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess_StressNatives_lookup(J
 // Enters a pair of its own at the address, reads it back and removes it again, as generated code
 // that registers a C++ object would. Returns 1 when the pair was entered, 0 when refused.
 JNIEXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess_StressNatives_enterAndRemove(JNIEnv *env, jclass,
-                                                                                        jlong address,
-                                                                                        jobject marker) {
+                                                                                       jlong address, jobject marker) {
   jobject ref = env->NewGlobalRef(marker);
   if (ref == nullptr) return -1;
   QEVDJEnterObjectPair(ref, AddressOf(address));

@@ -139,8 +139,7 @@ JNIEXPORT void JNICALL CONTRACT_GLUE(setChar)(JNIEnv *env, jclass, jobject value
 
 // Copies the value objects of `from` into `to` through a C buffer of the kind's element type: kind 0
 // to 5 are unsigned char, wide char, signed char, unsigned short, unsigned int and unsigned long.
-JNIEXPORT void JNICALL CONTRACT_GLUE(copyValues)(JNIEnv *env, jclass, jint kind, jobjectArray from,
-                                                 jobjectArray to) {
+JNIEXPORT void JNICALL CONTRACT_GLUE(copyValues)(JNIEnv *env, jclass, jint kind, jobjectArray from, jobjectArray to) {
   switch (kind) {
     case 0:
       return CopyThrough<unsigned char>(env, from, to, QEVDJgetUCharArray, QEVDJsetUCharArray);
