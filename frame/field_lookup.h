@@ -7,7 +7,7 @@
 
 #include "jni_guards.h"
 #if QEV_FAST_BUILD
-#include "id_cache.h"
+#include "frame/fast/cached_lookup.h"
 #include "seam.h"
 #endif
 
@@ -33,8 +33,8 @@ QEV_FIELD_CALLS(jboolean, GetBooleanField, SetBooleanField)
 #undef QEV_FIELD_CALLS
 
 // A field or method that the library reaches by name: its name and signature and, in the fast build,
-// the IDs found for it per exact class. Each lookup site has its own (a function-local static), so
-// that a site's cache holds the few classes that site meets.
+// what the site remembers of the IDs it found (frame/fast/). Each lookup site has its own (a
+// function-local static), so that a site's cache holds the few classes that site meets.
 template <typename Id>
 struct LookupSite {
   constexpr LookupSite(const char *name_in, const char *sig_in) noexcept : name(name_in), sig(sig_in) {}
@@ -44,37 +44,23 @@ struct LookupSite {
   const char *name;
   const char *sig;
 #if QEV_FAST_BUILD
-  mutable ClassIdCache ids;
-  mutable NumberedIds by_number;  // for the natives' own objects (NativeField)
+  fast::SiteCache cache;
 #endif
 };
 using FieldSite = LookupSite<jfieldID>;
 using MethodSite = LookupSite<jmethodID>;
 
 // The ID that lookup (GetFieldID or GetMethodID) finds for the site's name and signature in exactly
-// the class cls; in the fast build, remembered per site and class, and *number (when asked for) is
-// set to the class's number (0 for none; see ClassNumber). cls is valid and nothing is pending.
+// the class cls; in the fast build remembered per site and class, and *number (when asked for) set
+// to the class's number (0 for none). cls is valid and nothing is pending.
 template <typename Id>
 inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
                Id (JNIEnv::*lookup)(jclass, const char *, const char *), jint *number = nullptr) noexcept {
 #if QEV_FAST_BUILD
-  jint class_number = 0;
-  Id id = nullptr;
-  if (seam::BypassIdCaches()) {
-    id = (env->*lookup)(cls, site.name, site.sig);
-  } else if (const ClassIdCache::Found found = site.ids.Find(env, cls); found.id != nullptr) {
-    id = static_cast<Id>(found.id);
-    class_number = found.number;
-  } else {
-    id = (env->*lookup)(cls, site.name, site.sig);
-    if (id != nullptr) class_number = site.ids.Remember(env, cls, id);
-  }
-  if (number != nullptr) *number = class_number;
-  return id;
-#else
-  (void)number;
-  return (env->*lookup)(cls, site.name, site.sig);
+  if (!seam::BypassIdCaches()) return fast::CachedId(env, cls, site.cache, site.name, site.sig, lookup, number);
 #endif
+  if (number != nullptr) *number = 0;
+  return (env->*lookup)(cls, site.name, site.sig);
 }
 
 // ID of the field in exactly the class cls, as GetFieldID finds it (a field that cls itself declares
@@ -89,26 +75,6 @@ inline jmethodID MethodIn(JNIEnv *env, jclass cls, const MethodSite &site) noexc
   return IdIn<jmethodID>(env, cls, site, &JNIEnv::GetMethodID);
 }
 
-#if QEV_FAST_BUILD
-// NativeField's way through the object's class: the site's cache or GetFieldID; then the object is
-// given its class's number when it has none yet, and the site remembers the ID under that number.
-inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &site, jint number) noexcept {
-  jclass cls = env->GetObjectClass(self);
-  if (cls == nullptr) return nullptr;
-  jint class_number = 0;
-  const jfieldID id = IdIn<jfieldID>(env, cls, site, &JNIEnv::GetFieldID, &class_number);
-  if (id == nullptr) return nullptr;
-  if (number == 0 && class_number != 0) {
-    // The number field is known once any class has a number, and it is the field of this object's
-    // own __J2CPP_ (see NumberField).
-    env->SetIntField(self, NumberField(), class_number);
-    number = class_number;
-  }
-  site.by_number.Remember(number, id);
-  return id;
-}
-#endif
-
 // Field lookup in a native that the virtual machine called. As for every JNI native, the virtual
 // machine passes as `self` an instance of the native's own class, and so of __J2CPP_ (never null), no
 // exception is pending on entry, and the class reference goes with the native's frame; none of that
@@ -119,14 +85,7 @@ inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const FieldSite &s
 // field, goes through the object's class, and the object is given its class's number on the way.
 inline jfieldID NativeField(JNIEnv *env, jobject self, const FieldSite &site) noexcept {
 #if QEV_FAST_BUILD
-  if (!seam::BypassIdCaches()) {
-    jint number = 0;
-    if (const jfieldID number_field = NumberField(); number_field != nullptr) {
-      number = env->GetIntField(self, number_field);
-      if (void *id = site.by_number.Find(number)) return static_cast<jfieldID>(id);
-    }
-    return NativeFieldByClass(env, self, site, number);
-  }
+  if (!seam::BypassIdCaches()) return fast::NativeField(env, self, site.cache, site.name, site.sig);
 #endif
   jclass cls = env->GetObjectClass(self);
   return cls != nullptr ? FieldIn(env, cls, site) : nullptr;

@@ -5,7 +5,7 @@
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
 #if QEV_FAST_BUILD
-#include "frame/id_cache.h"
+#include "frame/fast/id_cache.h"
 #endif
 #include "frame/jni_guards.h"
 #include "frame/multibyte.h"

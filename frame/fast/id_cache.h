@@ -1,7 +1,7 @@
 // The fast build's memory of field and method IDs: what one lookup site found, per exact class. The
 // default build looks every ID up on every call and has no use for it.
-#ifndef QEV_FRAME_ID_CACHE_H_
-#define QEV_FRAME_ID_CACHE_H_
+#ifndef QEV_FRAME_FAST_ID_CACHE_H_
+#define QEV_FRAME_FAST_ID_CACHE_H_
 
 #include <jni.h>
 
@@ -117,4 +117,4 @@ class NumberedIds {
 
 }  // namespace qev::frame
 
-#endif  // QEV_FRAME_ID_CACHE_H_
+#endif  // QEV_FRAME_FAST_ID_CACHE_H_

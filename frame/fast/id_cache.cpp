@@ -1,5 +1,5 @@
 // Filling the fast build's ID caches.
-#include "frame/id_cache.h"
+#include "frame/fast/id_cache.h"
 
 #include <cstring>
 #include <mutex>
