@@ -40,6 +40,7 @@ function(qev_numeric_member)
   foreach(prefix P R)
     set(CLASS "${prefix}${m_TYPE}")
     _qev_generate_class(NumericWrapper)
+    _qev_define_natives(numeric "${_out}" "${CLASS}" "qev::wrappers::NumericCell<${m_CTYPE}, ${m_JNI}>")
   endforeach()
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_NUMERIC_ROWS
     "  X(${m_TYPE}, ${m_CTYPE}, ${m_JNI}, ${m_SUFFIX}, ${m_GETTER}, ${m_SETTER})")
@@ -52,6 +53,7 @@ function(qev_byte_string_member)
   set(CLASS "${m_CLASS}")
   set(CTYPE "${m_CTYPE}")
   _qev_generate_class(ByteStringWrapper)
+  _qev_define_natives(byte_string "${_out}" "${CLASS}" "qev::wrappers::StringCell<qev::wrappers::ByteText<${m_CTYPE}>>")
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_BYTE_STRING_ROWS "  X(${m_CLASS}, ${m_CTYPE})")
   set_property(GLOBAL APPEND PROPERTY QEV_BYTE_STRING_MEMBERS "${m_CLASS}")
 endfunction()
@@ -64,15 +66,79 @@ function(qev_narrow_char_member)
   set(GETTER "${m_GETTER}")
   set(SETTER "${m_SETTER}")
   _qev_generate_class(NarrowCharWrapper)
+  _qev_define_natives(narrow_char "${_out}" "${CLASS}" "qev::wrappers::NarrowCharCell<${m_CTYPE}>")
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_NARROW_CHAR_ROWS
     "  X(${m_CLASS}, ${m_CTYPE}, ${m_GETTER}, ${m_SETTER})")
   set_property(GLOBAL APPEND PROPERTY QEV_NARROW_CHAR_MEMBERS "${m_CLASS}")
 endfunction()
 
-# qev_wide_string_member(CLASS UNIT): a C++ row only; the Java class is written out.
+# qev_wide_string_member(CLASS UNIT): the Java class is written out (java/.../<CLASS>.java).
 function(qev_wide_string_member)
   _qev_member_args("wide string" CLASS UNIT)
+  _qev_define_natives(wide_string "${PROJECT_SOURCE_DIR}/java/${QEV_JAVA_PKG_DIR}/${m_CLASS}.java" "${m_CLASS}"
+    "qev::wrappers::StringCell<qev::wrappers::WideText>")
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
+endfunction()
+
+# The JNI type of a Java type of a native's declaration.
+function(_qev_jni_type java out_var)
+  set(types "void|void" "boolean|jboolean" "byte|jbyte" "char|jchar" "short|jshort" "int|jint" "long|jlong"
+    "float|jfloat" "double|jdouble" "String|jstring" "byte[]|jbyteArray")
+  foreach(pair IN LISTS types)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 from)
+    if(java STREQUAL from)
+      list(GET pair 1 jni)
+      set(${out_var} "${jni}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${QEV_FAMILIES_FILE}: no JNI type for the Java type ${java}")
+endfunction()
+
+# A Java name as JNI spells it in a native's symbol ("_" is "_1").
+function(_qev_jni_name name out_var)
+  string(REPLACE "_" "_1" name "${name}")
+  set(${out_var} "${name}" PARENT_SCOPE)
+endfunction()
+
+# _qev_define_natives(<family> <java file> <class> <handlers>): the C++ definition of every native
+# that the class's Java source declares, each forwarding to the static function of the C++ type
+# <handlers> that the declaration names in its trailing comment ("// handler: Name"), appended to
+# the family's list. A native without that comment stops the build.
+function(_qev_define_natives family java_file class handlers)
+  if(java_file MATCHES "^${PROJECT_SOURCE_DIR}/")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${java_file}")
+  endif()
+  file(STRINGS "${java_file}" lines REGEX "^[ \t]*(public |protected |private )?(static )?native ")
+  set(text "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ \t]*(public |protected |private )?native ([A-Za-z]+(\\[\\])?) ([A-Za-z0-9_]+)\\(([^)]*)\\);[ \t]*// handler: ([A-Za-z0-9_]+)[ \t]*$")
+      message(FATAL_ERROR "${java_file}: a native of the family without its handler (\"// handler: Name\"): ${line}")
+    endif()
+    set(java_return "${CMAKE_MATCH_2}")
+    set(method "${CMAKE_MATCH_4}")
+    set(params "${CMAKE_MATCH_5}")
+    set(handler "${CMAKE_MATCH_6}")
+    _qev_jni_type("${java_return}" return_type)
+    set(c_params "JNIEnv *env, jobject self")
+    set(args "env, self")
+    if(NOT params STREQUAL "")
+      string(REPLACE ", " ";" params "${params}")
+      foreach(param IN LISTS params)
+        string(REGEX MATCH "^(.+) ([A-Za-z0-9_]+)$" _ "${param}")
+        _qev_jni_type("${CMAKE_MATCH_1}" param_type)
+        string(APPEND c_params ", ${param_type} ${CMAKE_MATCH_2}")
+        string(APPEND args ", ${CMAKE_MATCH_2}")
+      endforeach()
+    endif()
+    _qev_jni_name("${class}" jni_class)
+    _qev_jni_name("${method}" jni_method)
+    string(REPLACE "/" "_" jni_package "${QEV_JAVA_PKG_DIR}")
+    string(APPEND text "QEV_EXPORT ${return_type} JNICALL Java_${jni_package}_${jni_class}_${jni_method}(${c_params}) {\n"
+                       "  return ${handlers}::${handler}(${args});\n}\n")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_${family}_NATIVES "${text}")
 endfunction()
 
 # Writes the class ${CLASS} from java/templates/<template>.java.in with the caller's variables.
@@ -88,7 +154,8 @@ endmacro()
 # (class names) list the members.
 function(qev_generate_families java_var rows_header)
   foreach(list QEV_FAMILY_JAVA QEV_NUMERIC_ROWS QEV_BYTE_STRING_ROWS QEV_NARROW_CHAR_ROWS QEV_WIDE_STRING_ROWS
-      QEV_NUMERIC_MEMBERS QEV_BYTE_STRING_MEMBERS QEV_NARROW_CHAR_MEMBERS)
+      QEV_NUMERIC_MEMBERS QEV_BYTE_STRING_MEMBERS QEV_NARROW_CHAR_MEMBERS
+      QEV_numeric_NATIVES QEV_byte_string_NATIVES QEV_narrow_char_NATIVES QEV_wide_string_NATIVES)
     set_property(GLOBAL PROPERTY ${list} "")
   endforeach()
   include("${QEV_FAMILIES_FILE}")
@@ -109,6 +176,13 @@ function(qev_generate_families java_var rows_header)
   endforeach()
   string(APPEND content "#endif  // QEV_WRAPPERS_FAMILY_ROWS_H_\n")
   file(CONFIGURE OUTPUT "${rows_header}" CONTENT "${content}" @ONLY)
+  # The natives of each family, for the family's C++ file to include after its handlers.
+  get_filename_component(rows_dir "${rows_header}" DIRECTORY)
+  foreach(family numeric byte_string narrow_char wide_string)
+    get_property(natives GLOBAL PROPERTY QEV_${family}_NATIVES)
+    file(CONFIGURE OUTPUT "${rows_dir}/${family}_natives.inc"
+      CONTENT "// Written by the build: the natives that the Java classes of the family declare (each\n// declaration names its handler), forwarding to the handlers.\n${natives}" @ONLY)
+  endforeach()
   get_property(java GLOBAL PROPERTY QEV_FAMILY_JAVA)
   # A member taken out of the catalogue leaves nothing behind in the build tree: neither its class
   # nor javac's header of it (which the exported-name check reads).

@@ -2,17 +2,16 @@
 #include "registry/protocols.h"
 
 #include <atomic>
-#include <cinttypes>
 #include <cstdio>
 
 #include "frame/field_lookup.h"
 #include "frame/handle.h"
 #if QEV_FAST_BUILD
 #include "frame/fast/id_cache.h"
+#include "frame/seam.h"
 #endif
 #include "frame/jni_guards.h"
 #include "frame/names.h"
-#include "frame/seam.h"
 #include "frame/throw.h"
 #include "registry/registry.h"
 

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "frame/alloc.h"
-#include "frame/field_lookup.h"
 
 namespace qev::registry {
 

@@ -1,5 +1,4 @@
 // Proxy creation for generated code, the marker object, and the isNULL and deletep natives.
-#include <cstdio>
 #include <cstring>
 
 #include "frame/field_lookup.h"

@@ -2,9 +2,8 @@
 // natives of __J2CPP_, __Finalizer_ and __OpFix_.
 #include "frame/field_lookup.h"
 #include "frame/fix_float.h"
-#include "frame/handle.h"
 #include "frame/names.h"
-#include "java_natives.h"
+#include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
 
 namespace qev::wrappers {

@@ -43,9 +43,5 @@ struct ByteText {
 }  // namespace
 }  // namespace qev::wrappers
 
-#define QEV_STAMP_BYTE_STRING_ROW(Class, C) QEV_STAMP_STRING_CLASS(Class, qev::wrappers::ByteText<C>)
-
-QEV_BYTE_STRING_ROWS(QEV_STAMP_BYTE_STRING_ROW)
-
-#undef QEV_STAMP_BYTE_STRING_ROW
-#undef QEV_STAMP_STRING_CLASS
+// The natives of every byte-string class, as the Java classes declare them (written by the build).
+#include "wrappers/byte_string_natives.inc"

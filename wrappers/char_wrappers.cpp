@@ -3,10 +3,9 @@
 #include "access/char_rules.h"
 #include "frame/names.h"
 #include "frame/throw.h"
-#include "java_natives.h"
+#include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
-#include "wrappers/family_rows.h"
 
 namespace qev::wrappers {
 namespace {
@@ -33,6 +32,9 @@ struct NarrowCharCell {
   static void SetChar(JNIEnv *env, jobject self, jchar value) noexcept { SetByte(env, self, ByteOf(value)); }
   static void SetByte(JNIEnv *env, jobject self, jbyte value) noexcept {
     if (C *cell = CellOf<C>(env, self)) StoreCell<C>(cell, ToC<C>(value));
+  }
+  static void Finalize(JNIEnv *env, jobject self) noexcept {
+    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
   }
 
  private:
@@ -85,37 +87,8 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 }  // namespace
 }  // namespace qev::wrappers
 
-// RCHAR and RUCHAR: X(class, C cell type, character getter, character setter).
-
-#define QEV_STAMP_NARROW_CHAR_CLASS(Class, C, getter, setter)                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {               \
-    qev::wrappers::NarrowCharCell<C>::Init(env, self);                                                    \
-  }                                                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pC)(JNIEnv * env, jobject self, jchar value) { \
-    qev::wrappers::NarrowCharCell<C>::InitWithChar(env, self, value);                                     \
-  }                                                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pB)(JNIEnv * env, jobject self, jbyte value) { \
-    qev::wrappers::NarrowCharCell<C>::InitWithByte(env, self, value);                                     \
-  }                                                                                                       \
-  QEV_EXPORT jchar JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                        \
-    return qev::wrappers::NarrowCharCell<C>::GetChar(env, self);                                          \
-  }                                                                                                       \
-  QEV_EXPORT jbyte JNICALL QEV_NATIVE(Class, byteValue)(JNIEnv * env, jobject self) {                     \
-    return qev::wrappers::NarrowCharCell<C>::GetByte(env, self);                                          \
-  }                                                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, jchar value) {            \
-    qev::wrappers::NarrowCharCell<C>::SetChar(env, self, value);                                          \
-  }                                                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter##_1pB)(JNIEnv * env, jobject self, jbyte value) {      \
-    qev::wrappers::NarrowCharCell<C>::SetByte(env, self, value);                                          \
-  }                                                                                                       \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                      \
-    qev::wrappers::Finalize(env, self);                                                                   \
-  }
-
-QEV_NARROW_CHAR_ROWS(QEV_STAMP_NARROW_CHAR_CLASS)
-
-#undef QEV_STAMP_NARROW_CHAR_CLASS
+// RCHAR and RUCHAR: the natives that their Java classes declare (written by the build).
+#include "wrappers/narrow_char_natives.inc"
 
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
 using RscharCell = qev::wrappers::NarrowCharCell<signed char>;

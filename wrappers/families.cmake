@@ -1,9 +1,10 @@
 # The members of the wrapper families: one call per member. The build reads this file only: from it
-# come the family's Java classes (one template per family, java/templates/) and the C++ row lists
-# that stamp the natives of each member (generated as wrappers/family_rows.h in the build tree).
-# The natives that a family's classes have are declared by the Java template and defined by the
-# family's C++ file, which includes the headers javac writes for the classes, so the compiler holds
-# the two together. Adding a member is one call here.
+# come the family's Java classes (one template per family, java/templates/), the C++ definitions of
+# their natives and the C++ row lists (wrappers/<family>_natives.inc and wrappers/family_rows.h in
+# the build tree). A family's natives are declared in its Java template, each with the name of the
+# C++ function that does its work ("// handler: Get"); each member's definitions forward to that
+# function of the member's C++ type, and are compiled against the headers that javac writes for the
+# classes, so the compiler holds the two together. Adding a member is one call here.
 
 # The numeric pointer and reference wrappers: each call makes the P class and the R class of one C
 # cell type. TYPE: the class names' token; CTYPE: the C cell type; JNI: the JNI type of its values;

@@ -1,7 +1,7 @@
 // Natives of the numeric wrappers PINT ... PULONG and RINT ... RULONG. One template per C cell type
 // holds the behaviour; the row list stamps the exports of both classes of each row.
 #include "frame/names.h"
-#include "java_natives.h"
+#include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
 #include "wrappers/family_rows.h"
@@ -33,28 +33,5 @@ struct NumericCell {
 }  // namespace
 }  // namespace qev::wrappers
 
-#define QEV_STAMP_NUMERIC_CLASS(Class, C, J, suffix, getter, setter)                                         \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p)(JNIEnv * env, jobject self) {                  \
-    qev::wrappers::NumericCell<C, J>::Init(env, self);                                                       \
-  }                                                                                                          \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1p##suffix)(JNIEnv * env, jobject self, J value) { \
-    qev::wrappers::NumericCell<C, J>::InitWith(env, self, value);                                            \
-  }                                                                                                          \
-  QEV_EXPORT J JNICALL QEV_NATIVE(Class, getter)(JNIEnv * env, jobject self) {                               \
-    return qev::wrappers::NumericCell<C, J>::Get(env, self);                                                 \
-  }                                                                                                          \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setter)(JNIEnv * env, jobject self, J value) {                   \
-    qev::wrappers::NumericCell<C, J>::Set(env, self, value);                                                 \
-  }                                                                                                          \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                         \
-    qev::wrappers::NumericCell<C, J>::Finalize(env, self);                                                   \
-  }
-
-#define QEV_STAMP_NUMERIC_ROW(T, C, J, suffix, getter, setter) \
-  QEV_STAMP_NUMERIC_CLASS(P##T, C, J, suffix, getter, setter)  \
-  QEV_STAMP_NUMERIC_CLASS(R##T, C, J, suffix, getter, setter)
-
-QEV_NUMERIC_ROWS(QEV_STAMP_NUMERIC_ROW)
-
-#undef QEV_STAMP_NUMERIC_ROW
-#undef QEV_STAMP_NUMERIC_CLASS
+// The natives of every numeric class, as the Java classes declare them (written by the build).
+#include "wrappers/numeric_natives.inc"

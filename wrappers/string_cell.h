@@ -18,10 +18,9 @@
 #include "frame/names.h"
 #include "frame/seam.h"
 #include "frame/throw.h"
-#include "java_natives.h"
+#include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
-#include "wrappers/family_rows.h"
 
 namespace qev::wrappers {
 
@@ -207,33 +206,5 @@ struct StringCell {
 };
 
 }  // namespace qev::wrappers
-
-// The eight exports of the string wrapper class `Class`, each forwarding to StringCell<Text>.
-#define QEV_STAMP_STRING_CLASS(Class, Text)                                                                     \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pI)(JNIEnv * env, jobject self, jint size) {         \
-    qev::wrappers::StringCell<Text>::InitSize(env, self, size);                                                 \
-  }                                                                                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pLjava_1lang_1String)(JNIEnv * env, jobject self,    \
-                                                                                 jstring text) {                \
-    qev::wrappers::StringCell<Text>::InitString(env, self, text);                                               \
-  }                                                                                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, Init##Class##_1pBa)(JNIEnv * env, jobject self, jbyteArray bytes) { \
-    qev::wrappers::StringCell<Text>::InitBytes(env, self, bytes);                                               \
-  }                                                                                                             \
-  QEV_EXPORT jstring JNICALL QEV_NATIVE(Class, toString_1p)(JNIEnv * env, jobject self) {                       \
-    return qev::wrappers::StringCell<Text>::ToString(env, self);                                                \
-  }                                                                                                             \
-  QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(Class, toBytes_1p)(JNIEnv * env, jobject self) {                     \
-    return qev::wrappers::StringCell<Text>::ToBytes(env, self);                                                 \
-  }                                                                                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setString_1pS)(JNIEnv * env, jobject self, jstring text) {          \
-    qev::wrappers::StringCell<Text>::SetString(env, self, text);                                                \
-  }                                                                                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, setByte_1pBa)(JNIEnv * env, jobject self, jbyteArray bytes) {       \
-    qev::wrappers::StringCell<Text>::SetBytes(env, self, bytes);                                                \
-  }                                                                                                             \
-  QEV_EXPORT void JNICALL QEV_NATIVE(Class, finalizer)(JNIEnv * env, jobject self) {                            \
-    qev::wrappers::StringCell<Text>::Finalize(env, self);                                                       \
-  }
 
 #endif  // QEV_WRAPPERS_STRING_CELL_H_

@@ -69,8 +69,5 @@ struct WideText {
 }  // namespace
 }  // namespace qev::wrappers
 
-#define QEV_STAMP_WIDE_STRING_ROW(Class, Unit) QEV_STAMP_STRING_CLASS(Class, qev::wrappers::WideText)
-QEV_WIDE_STRING_ROWS(QEV_STAMP_WIDE_STRING_ROW)
-#undef QEV_STAMP_WIDE_STRING_ROW
-
-#undef QEV_STAMP_STRING_CLASS
+// The natives of the wide-string class, as its Java class declares them (written by the build).
+#include "wrappers/wide_string_natives.inc"

@@ -117,24 +117,24 @@ public class PWCHAR extends StringWrapper {
         super(marker);
     }
 
-    private native void InitPWCHAR_pI(int size);
+    private native void InitPWCHAR_pI(int size);  // handler: InitSize
 
-    private native void InitPWCHAR_pLjava_lang_String(String s);
+    private native void InitPWCHAR_pLjava_lang_String(String s);  // handler: InitString
 
-    private native void InitPWCHAR_pBa(byte[] bytes);
-
-    @Override
-    protected native String toString_p();
+    private native void InitPWCHAR_pBa(byte[] bytes);  // handler: InitBytes
 
     @Override
-    protected native byte[] toBytes_p();
+    protected native String toString_p();  // handler: ToString
 
     @Override
-    protected native void setString_pS(String s);
+    protected native byte[] toBytes_p();  // handler: ToBytes
 
     @Override
-    protected native void setByte_pBa(byte[] bytes);
+    protected native void setString_pS(String s);  // handler: SetString
 
     @Override
-    protected native void finalizer();
+    protected native void setByte_pBa(byte[] bytes);  // handler: SetBytes
+
+    @Override
+    protected native void finalizer();  // handler: Finalize
 }
