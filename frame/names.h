@@ -9,9 +9,9 @@
 // escapes ("_1" for "_") themselves.
 #define QEV_NATIVE(Class, method) Java_com_zelmo_qev_nuv_j2cppaccess_##Class##_##method
 
-// Opens the definition of an exported native or QEVDJ entry point. A native's definition carries no
-// exception specification, as javac's declaration of it has none; its body is one call of a noexcept
-// function, so no C++ exception leaves it either way.
+// Opens the definition of an exported native or QEVDJ entry point. A native's definition is not
+// marked noexcept, as javac's declaration of it is not; its body is one call of a noexcept function,
+// so no C++ exception leaves it either way.
 #define QEV_EXPORT extern "C" JNIEXPORT
 
 namespace qev::frame {
