@@ -1,6 +1,6 @@
 # Installation: the library, the public header, the jar with its sources and Javadoc jars, a CMake
 # package (find_package(qevtjs20) -> qevtjs20::qevtjs20) and a pkg-config file, in three install
-# components that scripts/package.sh turns into the Debian packages:
+# components (the Debian packages take the same files apart by path, in debian/*.install):
 #   jni   the library (real file and SONAME link) and <libdir>/jni/libqevtjs20.so, the name a JVM loads
 #   java  the jar (versioned file and unversioned link), its sources and Javadoc jars
 #   dev   the header, the development link libqevtjs20.so, the CMake package and the pkg-config file
@@ -10,7 +10,7 @@ include(CMakePackageConfigHelpers)
 
 # Where the jars go. The jar depends on the target's address width (the Java type of `handle`), so a
 # package build of a 32-bit target puts its jar beside the library instead of in the shared
-# directory (scripts/package.sh).
+# directory (debian/rules).
 set(QEV_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING "Install directory of the jars, relative to the prefix")
 # A relocatable pkg-config file derives its prefix from its own location (${pcfiledir}), so a tree
 # installed with --prefix anywhere, or moved afterwards, stays usable. Distribution packages that
@@ -24,7 +24,7 @@ set(QEV_SOURCES_STAGE "${PROJECT_BINARY_DIR}/java-sources-stage")
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_JAVADOC_DIR}"
-  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -Xdoclint:none -encoding UTF-8
+  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -notimestamp -Xdoclint:none -encoding UTF-8
           -d "${QEV_JAVADOC_DIR}" ${QEV_ALL_JAVA_SOURCES}
   COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
@@ -123,7 +123,7 @@ list(JOIN _qev_jni_flags " " QEV_PC_JNI_CFLAGS)
 configure_file(cmake/qevtjs20.pc.in "${PROJECT_BINARY_DIR}/qevtjs20.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/qevtjs20.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-# The Maven POM of the jar, for scripts/package.sh (Debian's /usr/share/maven-repo); not installed.
+# The Maven POM of the jar, for the Debian package (maven-repo-helper puts it into /usr/share/maven-repo); not installed.
 set(QEV_MAVEN_GROUP com.zelmo.qev.nuv)
 set(QEV_MAVEN_ARTIFACT qevtjs20)
 configure_file(cmake/qevtjs20.pom.in "${PROJECT_BINARY_DIR}/qevtjs20.pom" @ONLY)

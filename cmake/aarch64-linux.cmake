@@ -21,6 +21,10 @@ endforeach()
 
 # Programs of the target run under user-mode emulation on any other host (try_run included).
 if(NOT CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-  find_program(QEV_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${QEV_QEMU_AARCH64}")
+  # Needed only to run what the build makes (tests, benchmarks): cmake/Platform.cmake says so when
+  # it is missing.
+  find_program(QEV_QEMU_AARCH64 qemu-aarch64)
+  if(QEV_QEMU_AARCH64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${QEV_QEMU_AARCH64}")
+  endif()
 endif()

@@ -3,27 +3,70 @@
 # what is missing.
 #   scripts/setup.sh example   what the x86_64 build of the library, the jar and the worked example
 #                              needs: a C and C++ compiler, make, cmake and the 64-bit JDK 17
+#   scripts/setup.sh package ARCH...
+#                              what building the Debian packages of those architectures needs
+#                              (scripts/package.sh): debhelper, lintian, the JDK, and for i386 and
+#                              arm64 their JDK and the toolchain that builds for them
 #   scripts/setup.sh [all]     everything the tests of every target need: also the i386 and arm64
 #                              architectures with their JDKs and libraries, the cross and sanitizer
-#                              toolchains, googletest, junit5, qemu-user, and the test locales
+#                              toolchains, googletest, junit5, qemu-user, the test locales, and what
+#                              the package test needs (packaging, Maven with Debian's plugins)
 set -euo pipefail
 
 profile=${1:-all}
+shift || true
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+add_architecture() {
+  if [[ "$1" != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+    dpkg --add-architecture "$1"
+  fi
+}
+
+# Building the Debian packages (scripts/package.sh) of one architecture. The i386 and arm64 packages
+# are built with the same toolchains as the tests (g++-multilib; clang over binutils-aarch64-linux-gnu),
+# plus the binutils of the architecture that debhelper strips and reads the library with.
+package_needs() { # arch
+  local arch=$1
+  echo dpkg-dev debhelper maven-repo-helper lintian build-essential cmake openjdk-17-jdk-headless
+  case "${arch}" in
+    amd64) ;;
+    i386) echo g++-multilib binutils-i686-linux-gnu openjdk-17-jdk-headless:i386 ;;
+    arm64) echo clang binutils-aarch64-linux-gnu libc6-dev:arm64 libstdc++-12-dev:arm64 libgcc-12-dev:arm64 \
+                openjdk-17-jdk-headless:arm64 ;;
+    *) echo "setup: no packages for architecture ${arch} (amd64, i386, arm64)" >&2; exit 2 ;;
+  esac
+}
+# The package test: the packages of amd64 and i386, the 32-bit JVM beside the 64-bit one (under
+# qemu-i386 where the kernel cannot run it), pkg-config, and an offline Maven build with Debian's
+# plugin packages (Maven's own plugins are not in Debian's repository otherwise).
+package_test_needs() {
+  package_needs amd64
+  package_needs i386
+  echo pkg-config qemu-user maven libmaven-resources-plugin-java libmaven-compiler-plugin-java \
+       libmaven-jar-plugin-java libsurefire-java
+}
 
 case "${profile}" in
   example)
     # The example runs in LANG=C.UTF-8, which the C library provides without the locales package.
     wanted=(gcc g++ make cmake openjdk-17-jdk-headless:amd64)
     ;;
+  package)
+    (($#)) || { echo "setup: package needs one or more architectures" >&2; exit 2; }
+    wanted=()
+    for arch in "$@"; do
+      package_needs "${arch}" >/dev/null || exit 2
+      add_architecture "${arch}"
+      read -r -a more <<<"$(package_needs "${arch}" | tr '\n' ' ')"
+      wanted+=("${more[@]}")
+    done
+    ;;
   all)
     # The i386 and arm64 packages come from Debian's multiarch archive. Adding an architecture leaves
     # the package lists without it, so the install below updates them first (it does whenever it
     # installs).
     for arch in i386 arm64; do
-      if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        dpkg --add-architecture "$arch"
-      fi
+      add_architecture "${arch}"
     done
     # The aarch64 target is built by clang over binutils-aarch64-linux-gnu and the arm64 C and C++
     # libraries, not by g++-aarch64-linux-gnu: that package and g++-multilib remove each other.
@@ -31,6 +74,8 @@ case "${profile}" in
             openjdk-17-jdk-headless:arm64 binutils-aarch64-linux-gnu libc6-dev:arm64 libstdc++-12-dev:arm64
             libgcc-12-dev:arm64
             googletest junit5 locales clang libclang-rt-14-dev gnuplot-nox qemu-user pkg-config)
+    read -r -a more <<<"$(package_test_needs | tr '\n' ' ')"
+    wanted+=("${more[@]}")
     ;;
   *)
     echo "setup: unknown profile ${profile} (example or all)" >&2
@@ -40,13 +85,6 @@ esac
 
 need_pkgs=()
 for p in "${wanted[@]}"; do
-  have_pkg "$p" || need_pkgs+=("$p")
-done
-
-# Building and checking the Debian packages (scripts/package.sh) and the package test: dpkg-dev
-# (dpkg-shlibdeps, dpkg-architecture, dpkg-buildflags), lintian, pkg-config, unzip for the jar's
-# manifest.
-for p in dpkg-dev lintian pkg-config unzip; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 
@@ -81,4 +119,4 @@ if [[ ${profile} == all ]]; then
   gen_locale zh_CN.GBK GBK zh_CN
   gen_locale en_US.UTF-8 UTF-8 en_US
 fi
-echo "setup: done (${profile})"
+echo "setup: done (${profile}${*:+ $*})"

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Compares the dynamic symbols that LIB defines with the names in EXPECTED and the natives that the
-# headers javac wrote for the Java classes declare (every header in JNI_HEADERS), both ways. NM is the
-# target's nm (the host's by default).
+# headers javac wrote for the Java classes declare (every header in JNI_HEADERS), both ways; or, given
+# SYMBOLS (a Debian symbols file), with the names that file lists, which the packages promise. NM is
+# the target's nm (the host's by default).
 if(NOT NM)
   set(NM nm)
 endif()
@@ -16,6 +17,27 @@ foreach(line IN LISTS lines)
     list(APPEND have "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+if(SYMBOLS)
+  file(STRINGS "${SYMBOLS}" entries REGEX "^ [^ ]+@Base ")
+  set(expected "")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^ ([^ ]+)@Base .*" "\\1" name "${entry}")
+    list(APPEND expected "${name}")
+  endforeach()
+  set(extra ${have})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${have})
+  if(extra OR missing)
+    message(FATAL_ERROR "the library's exports differ from ${SYMBOLS}, which the packages promise:\n"
+                        "  exported, not listed: ${extra}\n  listed, not exported: ${missing}\n"
+                        "A new export is a new version of the library's interface: list it there with the version "
+                        "that adds it; a lost one breaks the glue linked against it.")
+  endif()
+  list(LENGTH expected n)
+  message(STATUS "exported exactly the ${n} names of ${SYMBOLS}")
+  return()
+endif()
 file(STRINGS "${EXPECTED}" expected)
 file(GLOB javac_headers "${JNI_HEADERS}/*.h")
 if(NOT javac_headers)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The package test: builds the Debian packages (amd64 and i386), installs them with apt as a user
-# would, and checks that
+# The package test: builds the Debian packages (amd64 and i386) twice, from clean copies in two
+# directories, installs them with apt as a user would, and checks that
+#   - the two builds give byte-identical packages;
+#   - the debug package holds the debug information of the very library shipped;
 #   - a Java program runs with nothing but -cp /usr/share/java/qevtjs20.jar (no java.library.path);
 #   - the worked example builds against the installed development files through find_package and
 #     through pkg-config (no run path: the dynamic linker finds the library), and runs with the
 #     wrapper classes or the glue library loaded first;
-#   - an offline Maven build resolves the jar from /usr/share/maven-repo (when mvn is installed);
-#   - libqevtjs20-jni:i386 installs beside the amd64 packages and the 32-bit JVM loads its own library;
+#   - an offline Maven build compiles and packages a one-class project that uses the artifact from
+#     /usr/share/maven-repo, and the program runs;
+#   - the i386 packages install beside the amd64 ones and the 32-bit JVM loads its own library;
 #   - purging the packages leaves none of their files, and no package they pulled in.
 # The machine is left as it was whatever happens: a trap purges the packages on every exit.
 # Run as root on Debian, from scripts/run-tests.sh (step "package") or alone. Prints one line per check
@@ -35,7 +38,8 @@ apt_opts=(-o DPkg::Lock::Timeout=900 -y -qq)
 work=$(mktemp -d /tmp/qevtjs20-package-test.XXXXXX)
 installed_before="${work}/installed-before"
 dpkg-query -W -f='${binary:Package}\n' | sort >"${installed_before}"
-ours=(libqevtjs20-dev:amd64 libqevtjs20-java libqevtjs20-jni:amd64 libqevtjs20-jni:i386)
+ours=(libqevtjs20-dev:amd64 libqevtjs20-java libqevtjs20-jni:amd64 libqevtjs20-2:amd64 libqevtjs20-2-dbgsym:amd64
+      libqevtjs20-jni:i386 libqevtjs20-2:i386)
 if grep -qE '^libqevtjs20-' "${installed_before}"; then
   echo "package test: libqevtjs20 packages are installed already; purge them first:"
   grep -E '^libqevtjs20-' "${installed_before}"
@@ -68,24 +72,58 @@ unset JAVA_HOME LD_LIBRARY_PATH CLASSPATH
 export LANG=C.UTF-8 LC_ALL=
 
 echo "=== building the packages"
-if ! bash scripts/package.sh amd64 i386; then
+dist="${work}/dist"
+if ! bash scripts/package.sh --work "${work}/build" --dist "${dist}" amd64 i386; then
   echo "package test: 0 passed, 1 failed (the packages were not built)"
   exit 1
 fi
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/amd64/CMakeCache.txt)-1
-jni=dist/libqevtjs20-jni_${version}_amd64.deb
-java_deb=dist/libqevtjs20-java_${version}_all.deb
-dev=dist/libqevtjs20-dev_${version}_amd64.deb
-jni32=dist/libqevtjs20-jni_${version}_i386.deb
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+deb() { echo "${dist}/$1_${version}_$2.deb"; } # package arch
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
+# A second build from another clean copy, in a directory of another name and depth.
+reproducible() {
+  local again="${work}/again/from/elsewhere" f differ=0
+  bash scripts/package.sh --work "${again}/build" --dist "${again}/dist" amd64 i386 >"${work}/again.log" 2>&1 ||
+    { tail -n 40 "${work}/again.log"; return 1; }
+  for f in "${dist}"/*.deb; do
+    if cmp -s "${f}" "${again}/dist/${f##*/}"; then
+      echo "same: ${f##*/}"
+    else
+      echo "differs: ${f##*/}"
+      differ=1
+    fi
+  done
+  if [[ "$(cd "${dist}" && ls)" != "$(cd "${again}/dist" && ls)" ]]; then
+    echo "the two builds made different sets of packages"
+    return 1
+  fi
+  ((differ == 0))
+}
+check reproducible reproducible
+
 install_amd64() {
-  apt-get "${apt_opts[@]}" install "./${jni}" "./${java_deb}" "./${dev}" >/dev/null &&
-    for p in libqevtjs20-jni:amd64 libqevtjs20-java libqevtjs20-dev:amd64; do
-      dpkg -L "${p}" >>"${work}/files"
-    done
+  apt-get "${apt_opts[@]}" install "$(deb libqevtjs20-2 amd64)" "$(deb libqevtjs20-2-dbgsym amd64)" \
+    "$(deb libqevtjs20-jni amd64)" "$(deb libqevtjs20-java all)" "$(deb libqevtjs20-dev amd64)" >/dev/null &&
+    dpkg -L libqevtjs20-2:amd64 libqevtjs20-2-dbgsym:amd64 libqevtjs20-jni:amd64 libqevtjs20-java \
+      libqevtjs20-dev:amd64 >>"${work}/files"
 }
 check apt-install install_amd64
+
+# The debug file is found by the library's build ID, as debuggers look for it.
+dbgsym_matches() {
+  local lib="/usr/lib/${triplet}/libqevtjs20.so.2" id debug
+  id=$(readelf -n "${lib}" | sed -n 's/.*Build ID: *//p')
+  debug="/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+  [[ -n "${id}" && -f "${debug}" ]] || { echo "no debug file ${debug} for ${lib}"; return 1; }
+  readelf -S "${debug}" | grep -q '\.debug_info' || { echo "${debug} holds no .debug_info"; return 1; }
+  if readelf -S "${lib}" | grep -q '\.debug_info'; then
+    echo "${lib} is not stripped"
+    return 1
+  fi
+  echo "dbgsym: ${debug} holds the debug information of ${lib}"
+}
+check dbgsym-matches dbgsym_matches
 
 # Runs a command, keeps its output in out_file and shows it; fails unless every pattern appears.
 out_file="${work}/out"
@@ -110,6 +148,7 @@ build_and_run() { # build-dir target cmake-args...
   local dir=$1 target=$2
   shift 2
   cmake -B "${dir}" "$@" >"${dir}.log" 2>&1 || { cat "${dir}.log"; return 1; }
+  grep -F -- "-- jar of the wrapper package" "${dir}.log"
   cmake --build "${dir}" --target "${target}"
 }
 check example-find-package run_expect "${example_ok}" build_and_run "${work}/example" run_example -S examples
@@ -124,36 +163,18 @@ check find-package-glue-first run_expect "${example_ok}" build_and_run "${work}/
   -DQEV_ROUTE=find_package "${consumer_args[@]}"
 check pkg-config-system-flags run_expect "-I/usr/lib/jvm/" pkg-config --cflags --libs qevtjs20
 
-# An offline Maven build resolves the artifact's POM from Debian's repository (a BOM import, which
-# Maven resolves while it reads the project, needs no plugin; the repository holds none), and the
-# jar beside the POM is the installed jar.
+# An offline Maven build of a one-class project that depends on the artifact, with Debian's
+# repository as the local one: the artifact and Maven's own plugins (Debian's plugin packages) come
+# from it. The program runs with the jar Maven built and the installed jar.
 maven_offline() {
-  local group artifact v=${version%-*} repo=/usr/share/maven-repo dir
-  group=$(sed -n 's|.*<groupId>\(.*\)</groupId>.*|\1|p' build/package/amd64/qevtjs20.pom | head -n1)
-  artifact=$(sed -n 's|.*<artifactId>\(.*\)</artifactId>.*|\1|p' build/package/amd64/qevtjs20.pom | head -n1)
-  mkdir -p "${work}/maven"
-  cat >"${work}/maven/pom.xml" <<EOF
-<project xmlns="http://maven.apache.org/POM/4.0.0">
-  <modelVersion>4.0.0</modelVersion>
-  <groupId>test</groupId><artifactId>consumer</artifactId><version>1</version><packaging>pom</packaging>
-  <dependencyManagement><dependencies><dependency>
-    <groupId>${group}</groupId><artifactId>${artifact}</artifactId><version>${v}</version>
-    <type>pom</type><scope>import</scope>
-  </dependency></dependencies></dependencyManagement>
-</project>
-EOF
-  (cd "${work}/maven" && mvn -o -q -B "-Dmaven.repo.local=${repo}" validate) || return 1
-  dir="${repo}/${group//.//}/${artifact}"
-  for kind in "${v}" debian; do
-    cmp "${dir}/${kind}/${artifact}-${kind}.jar" /usr/share/java/qevtjs20.jar || return 1
-  done
-  echo "maven: ${group}:${artifact}:${v} resolved offline from ${repo}; its jar is /usr/share/java/qevtjs20.jar"
+  local dir="${work}/maven"
+  mkdir -p "${dir}/src/main/java/consumer"
+  sed "s|@VERSION@|${version%-*}|" tests/package/maven/pom.xml.in >"${dir}/pom.xml"
+  cp tests/package/maven/Main.java "${dir}/src/main/java/consumer/"
+  (cd "${dir}" && mvn -o -q -B -Dmaven.repo.local=/usr/share/maven-repo package) || return 1
+  java -Xcheck:jni -cp "${dir}/target/consumer-1.jar:/usr/share/java/qevtjs20.jar" consumer.Main
 }
-if command -v mvn >/dev/null; then
-  check maven-offline maven_offline
-else
-  echo "=== maven-offline: skipped, mvn is not installed"
-fi
+check maven-offline-package run_expect "maven consumer: 42" maven_offline
 
 # The i386 library beside the amd64 one; the 32-bit JVM loads its own (and runs the 32-bit jar).
 java32=/usr/lib/jvm/java-17-openjdk-i386/bin/java
@@ -164,7 +185,8 @@ if ! "${java32}" -version >/dev/null 2>&1; then
   jvm32_opts=(-Xint)
 fi
 install_i386() {
-  apt-get "${apt_opts[@]}" install "./${jni32}" >/dev/null && dpkg -L libqevtjs20-jni:i386 >>"${work}/files"
+  apt-get "${apt_opts[@]}" install "$(deb libqevtjs20-2 i386)" "$(deb libqevtjs20-jni i386)" >/dev/null &&
+    dpkg -L libqevtjs20-2:i386 libqevtjs20-jni:i386 >>"${work}/files"
 }
 check apt-install-i386-beside-amd64 install_i386
 smoke32() {
@@ -175,6 +197,27 @@ smoke32() {
 }
 check jvm32-loads-its-library run_expect \
   "smoke: os.arch i386|library mapped from /usr/lib/i386-linux-gnu/libqevtjs20.so|smoke: ok" smoke32
+
+# 32-bit glue, as the README tells a user to build it: the i386 development files beside the amd64
+# ones, -m32, and the i386 CMake package (or pkg-config file) with its 32-bit jar; the worked example
+# runs on the 32-bit JVM.
+install_dev_i386() {
+  apt-get "${apt_opts[@]}" install "$(deb libqevtjs20-dev i386)" >/dev/null &&
+    dpkg -L libqevtjs20-dev:i386 >>"${work}/files"
+}
+check apt-install-dev-i386-beside-amd64 install_dev_i386
+consumer32_args=("${consumer_args[@]}" "-DQEV_RUN_JAVA=${java32}" "-DQEV_RUN_PREFIX=${run32[*]}"
+                 "-DQEV_JVM_OPTIONS=${jvm32_opts[*]}" "-DQEV_LIBRARY_PATH=/usr/lib/i386-linux-gnu/jni")
+glue32() { # build-dir route cmake-args...: the worked example's glue built with -m32
+  local dir=$1 route=$2
+  shift 2
+  CFLAGS=-m32 CXXFLAGS=-m32 build_and_run "${dir}" run_wrappers_first "-DQEV_ROUTE=${route}" "${consumer32_args[@]}" "$@"
+}
+glue32_pkg_config() { PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig glue32 "$@"; }
+jar32="jar of the wrapper package: /usr/lib/i386-linux-gnu/qevtjs20/qevtjs20.jar"
+check glue32-find-package run_expect "${jar32}|${example_ok}" \
+  glue32 "${work}/cm32" find_package -DCMAKE_LIBRARY_ARCHITECTURE=i386-linux-gnu
+check glue32-pkg-config run_expect "${jar32}|${example_ok}" glue32_pkg_config "${work}/pc32" pkg-config
 check amd64-still-loads-its-library run_expect "library mapped from /usr/lib/${triplet}/libqevtjs20.so|smoke: ok" \
   java -cp /usr/share/java/qevtjs20.jar tests/package/Smoke.java
 
