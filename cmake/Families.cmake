@@ -1,6 +1,7 @@
 # The wrapper families' members (wrappers/families.cmake) for the build: each member's Java class is
-# generated from its family's template, and the C++ row lists that stamp the members' natives are
-# written to wrappers/family_rows.h in the build tree.
+# generated from its family's template, the Java_... definitions of its natives are written to
+# wrappers/<family>_natives.inc, and the row lists that the tests walk to wrappers/family_rows.h, all
+# in the build tree.
 
 set(QEV_FAMILIES_FILE "${PROJECT_SOURCE_DIR}/wrappers/families.cmake")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEV_FAMILIES_FILE}")

@@ -1,10 +1,10 @@
 // Natives of the numeric wrappers PINT ... PULONG and RINT ... RULONG. One template per C cell type
-// holds the behaviour; the row list stamps the exports of both classes of each row.
+// holds the behaviour; the build writes each member's Java_... definitions from the natives its Java
+// class declares (wrappers/numeric_natives.inc in the build tree, included at the end).
 #include "frame/names.h"
 #include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
 #include "wrappers/cell_access.h"
-#include "wrappers/family_rows.h"
 
 namespace qev::wrappers {
 namespace {

@@ -1,6 +1,6 @@
 // The natives of the string pointer wrappers PCHAR, PUCHAR, PSCHAR and PWCHAR: one template over the
-// kind of text the buffer holds (bytes, or 16-bit units), and the macro that stamps the eight exports
-// of one class. The byte strings and the wide string differ only in their Text policy.
+// kind of text the buffer holds (bytes, or 16-bit units), whose members the build's generated
+// Java_... definitions call. The byte strings and the wide string differ only in their Text policy.
 #ifndef QEV_WRAPPERS_STRING_CELL_H_
 #define QEV_WRAPPERS_STRING_CELL_H_
 
