@@ -86,14 +86,16 @@ void ThrowLockFailure(JNIEnv *env) noexcept { frame::ThrowJava(env, frame::JavaE
 
 namespace {
 
-// The wrapper of a replaced stale entry: its cell is gone (the allocator has just handed the address
-// out again), so its later release must not free what is now another wrapper's cell. Its global
-// reference, made by the creation protocol, is deleted. Neither step can fail: the field ID was found
-// before anything was published.
-// Deletes the reference of an entry that a release removed. The creation protocol enters global
-// references, and generated code is to do the same; a weak global reference is deleted as such, and
-// anything else (a local reference entered by mistake) is left to the frame that made it.
-void DeleteEntryReference(JNIEnv *env, jobject reference) noexcept {
+// Deletes the reference of an entry that a release removed. The creation protocol enters a global
+// reference (no need to ask); generated code is to do the same, but its reference is asked for its
+// kind: a weak global reference is deleted as such, and anything else (a local reference entered by
+// mistake) is left to the frame that made it.
+void DeleteEntryReference(JNIEnv *env, const ReleasePin &pin) noexcept {
+  if (pin.made_by_creation) {
+    env->DeleteGlobalRef(pin.reference);
+    return;
+  }
+  jobject reference = pin.reference;
   switch (env->GetObjectRefType(reference)) {
     case JNIGlobalRefType:
       env->DeleteGlobalRef(reference);
@@ -106,6 +108,10 @@ void DeleteEntryReference(JNIEnv *env, jobject reference) noexcept {
   }
 }
 
+// The wrapper of a replaced stale entry: its cell is gone (the allocator has just handed the address
+// out again), so its later release must not free what is now another wrapper's cell. Its global
+// reference, made by the creation protocol, is deleted. Neither step can fail: the field ID was found
+// before anything was published.
 void RetireStaleWrapper(JNIEnv *env, jobject stale, jfieldID owns) noexcept {
   frame::FieldCalls<jboolean>::Write(env, stale, owns, JNI_FALSE);
   env->DeleteGlobalRef(stale);
@@ -222,7 +228,7 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
         case RemoveOutcome::kRemoved:
           // The entry's reference belongs to the registry, whoever entered it (the creation protocol
           // or generated code): whoever removes the entry deletes it.
-          DeleteEntryReference(env, pin.reference);
+          DeleteEntryReference(env, pin);
           break;
         case RemoveOutcome::kGone:
           break;  // replaced by a fresh cell, whose creation retired the reference, or removed by C++
