@@ -21,15 +21,21 @@ jboolean IsNull(JNIEnv *env, jobject self) noexcept {
 }  // namespace
 }  // namespace qev::wrappers
 
-QEV_EXPORT jboolean JNICALL QEV_NATIVE(_1_1J2CPP_1, isNULL)(JNIEnv *env, jobject self) {
+QEV_EXPORT jboolean JNICALL Java_com_zelmo_qev_nuv_j2cppaccess__1_1J2CPP_1_isNULL(JNIEnv *env, jobject self) {
   return qev::wrappers::IsNull(env, self);
 }
 
-QEV_EXPORT void JNICALL QEV_NATIVE(_1_1J2CPP_1, deletep)(JNIEnv *env, jobject self) {
+QEV_EXPORT void JNICALL Java_com_zelmo_qev_nuv_j2cppaccess__1_1J2CPP_1_deletep(JNIEnv *env, jobject self) {
   qev::registry::ReleaseCell(env, self, qev::registry::ReleaseMode::kDeletep);
 }
 
 // Static natives: each receives its class, which is not touched.
-QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1J2CPP_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }
-QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1Finalizer_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }
-QEV_EXPORT jint JNICALL QEV_NATIVE(_1_1OpFix_1, fixFloat)(JNIEnv *, jclass) { return qev::frame::FixFloat(); }
+QEV_EXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess__1_1J2CPP_1_fixFloat(JNIEnv *, jclass) {
+  return qev::frame::FixFloat();
+}
+QEV_EXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess__1_1Finalizer_1_fixFloat(JNIEnv *, jclass) {
+  return qev::frame::FixFloat();
+}
+QEV_EXPORT jint JNICALL Java_com_zelmo_qev_nuv_j2cppaccess__1_1OpFix_1_fixFloat(JNIEnv *, jclass) {
+  return qev::frame::FixFloat();
+}
