@@ -159,8 +159,9 @@ for arch in "${arches[@]}"; do
     pom="${build}/qevtjs20.pom"
     group=$(sed -n 's|.*<groupId>\(.*\)</groupId>.*|\1|p' "${pom}" | head -n1)
     artifact=$(sed -n 's|.*<artifactId>\(.*\)</artifactId>.*|\1|p' "${pom}" | head -n1)
-    module=$(unzip -p "${java}/usr/share/java/qevtjs20-${version}.jar" META-INF/MANIFEST.MF |
-      sed -n 's/^Automatic-Module-Name: *//p' | tr -d '\r')
+    # The module's name, as the jar's descriptor (module-info.class) gives it: "<name>@<version> <where>".
+    module=$(jar --describe-module --file "${java}/usr/share/java/qevtjs20-${version}.jar" | sed -n '1s/[@ ].*//p')
+    [[ -n "${module}" ]] || { echo "package.sh: the jar names no module"; exit 1; }
     # Debian's Maven repository: the artifact under its version and under the version "debian",
     # each a POM and a link to the jar in /usr/share/java.
     repo="${java}/usr/share/maven-repo/${group//.//}/${artifact}"

@@ -44,9 +44,8 @@ for p in "${wanted[@]}"; do
 done
 
 # Building and checking the Debian packages (scripts/package.sh) and the package test: dpkg-dev
-# (dpkg-shlibdeps, dpkg-architecture, dpkg-buildflags), lintian, pkg-config, unzip for the jar's
-# manifest.
-for p in dpkg-dev lintian pkg-config unzip; do
+# (dpkg-shlibdeps, dpkg-architecture, dpkg-buildflags), lintian, pkg-config.
+for p in dpkg-dev lintian pkg-config; do
   have_pkg "$p" || need_pkgs+=("$p")
 done
 
