@@ -32,8 +32,9 @@ constexpr const char *kJarNeeded =
           : "a 32-bit Java virtual machine needs the jar of its architecture, " QEV_JAR_OF_32_BIT_ARCHITECTURE;
 #undef QEV_JAR_OF_32_BIT_ARCHITECTURE
 
-// Writes the binary name of cls (Class.getName) into out; "a class" when it cannot be had. Clears
-// whatever its own steps raise. Nothing pending on entry.
+// Writes the binary name of cls (Class.getName) into out; "a class" when it cannot be had or does not
+// fit (a name is never cut, so the message stays modified UTF-8). Clears whatever its own steps raise.
+// Nothing pending on entry.
 void ClassNameOf(JNIEnv *env, jclass cls, char *out, std::size_t size) noexcept {
   std::snprintf(out, size, "a class");
   LocalRef<jclass> class_class(env, env->GetObjectClass(cls));
@@ -53,7 +54,7 @@ void ClassNameOf(JNIEnv *env, jclass cls, char *out, std::size_t size) noexcept 
     env->ExceptionClear();
     return;
   }
-  std::snprintf(out, size, "%s", chars.get());
+  if (std::strlen(chars.get()) < size) std::snprintf(out, size, "%s", chars.get());
 }
 
 }  // namespace
