@@ -18,13 +18,15 @@ set(QEV_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING "Install dir
 # library directory as system directories and leaves them out of the flags.
 option(QEV_PC_RELOCATABLE "Derive the pkg-config prefix from the .pc file's location" ON)
 
-# Sources and Javadoc of the Java package, each as a jar beside the class jar.
+# Sources and Javadoc of the Java module, each as a jar beside the class jar. The Javadoc is the
+# module's (its pages under com.zelmo.qev.nuv.j2cppaccess/), and carries no generation date, so that
+# two builds of one version give the same pages.
 set(QEV_JAVADOC_DIR "${PROJECT_BINARY_DIR}/javadoc")
 set(QEV_SOURCES_STAGE "${PROJECT_BINARY_DIR}/java-sources-stage")
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_JAVADOC_DIR}"
-  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -notimestamp -Xdoclint:none -encoding UTF-8
+  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -Xdoclint:none ${QEV_JAVADOC_OPTIONS}
           -d "${QEV_JAVADOC_DIR}" ${QEV_ALL_JAVA_SOURCES}
   COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
@@ -34,12 +36,14 @@ add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_SOURCES_STAGE}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${QEV_SOURCES_STAGE}/${QEV_JAVA_PKG_DIR}"
-  COMMAND ${CMAKE_COMMAND} -E copy ${QEV_ALL_JAVA_SOURCES} "${QEV_SOURCES_STAGE}/${QEV_JAVA_PKG_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy ${QEV_PACKAGE_JAVA_SOURCES} "${QEV_SOURCES_STAGE}/${QEV_JAVA_PKG_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${QEV_JAVA_MODULE_INFO}" "${QEV_SOURCES_STAGE}"
   COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar" -C "${QEV_SOURCES_STAGE}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
   COMMENT "Sources jar of the Java package"
   VERBATIM)
-# The documentation itself is held to doclint without warnings by the test java.javadoc.
+# The documentation itself is held to doclint without warnings, and every member it shows to a
+# description, by the test java.javadoc.
 add_custom_target(qevtjs20_java_extras ALL
   DEPENDS "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" "${PROJECT_BINARY_DIR}/qevtjs20-sources.jar")
 # Whatever builds the library also builds everything the installation copies, so `cmake --install`

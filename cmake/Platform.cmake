@@ -1,13 +1,25 @@
 # Target facts that the build and the tests need: the Java type of a C address and, for a target
 # whose programs this machine cannot run (a 32-bit build on a kernel without 32-bit support, an
 # aarch64 build on another processor), the user-mode emulator that runs them.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(QEV_JAVA_ADDRESS_TYPE long)
-  set(QEV_ADDRESS_MASK -1L)
-else()
-  set(QEV_JAVA_ADDRESS_TYPE int)
-  set(QEV_ADDRESS_MASK 0xFFFFFFFFL)
-endif()
+
+# qev_set_address_width(<bits>): the words with which the Java templates spell a C address of 32 or
+# 64 bits, set in the caller's scope: QEV_JAVA_ADDRESS_TYPE (the type of handle and opaque: int or
+# long), QEV_ADDRESS_MASK (the mask that reads it without sign) and QEV_ADDRESS_BITS. The build
+# takes the target's width; a test may write a Java side of the other width from the same templates.
+macro(qev_set_address_width bits)
+  set(QEV_ADDRESS_BITS ${bits})
+  if(QEV_ADDRESS_BITS EQUAL 64)
+    set(QEV_JAVA_ADDRESS_TYPE long)
+    set(QEV_ADDRESS_MASK -1L)
+  elseif(QEV_ADDRESS_BITS EQUAL 32)
+    set(QEV_JAVA_ADDRESS_TYPE int)
+    set(QEV_ADDRESS_MASK 0xFFFFFFFFL)
+  else()
+    message(FATAL_ERROR "qev_set_address_width: ${bits} bits; a C address has 32 or 64")
+  endif()
+endmacro()
+math(EXPR _qev_target_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+qev_set_address_width(${_qev_target_bits})
 
 set(QEV_RUN_PREFIX "")
 set(QEV_JVM_EMULATION_OPTIONS "")

@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include "address_width.h"
 #include "jni_guards.h"
 #if QEV_FAST_BUILD
 #include "frame/fast/cached_lookup.h"
@@ -64,9 +65,12 @@ inline Id IdIn(JNIEnv *env, jclass cls, const LookupSite<Id> &site,
 }
 
 // ID of the field in exactly the class cls, as GetFieldID finds it (a field that cls itself declares
-// hides one of the same name in a superclass), or null with NoSuchFieldError pending.
+// hides one of the same name in a superclass), or null with NoSuchFieldError pending (an address
+// field declared with the other address width's type: UnsatisfiedLinkError, see address_width.h).
 inline jfieldID FieldIn(JNIEnv *env, jclass cls, const FieldSite &site) noexcept {
-  return IdIn<jfieldID>(env, cls, site, &JNIEnv::GetFieldID);
+  const jfieldID id = IdIn<jfieldID>(env, cls, site, &JNIEnv::GetFieldID);
+  if (id == nullptr) ExplainAddressWidth(env, cls, site.name, site.sig);
+  return id;
 }
 
 // ID of the instance method (or constructor) in exactly the class cls, as GetMethodID finds it, or null

@@ -20,6 +20,8 @@ const char *ClassName(JavaError error) noexcept {
       return "java/lang/NoClassDefFoundError";
     case JavaError::kInternal:
       return "java/lang/InternalError";
+    case JavaError::kUnsatisfiedLink:
+      return "java/lang/UnsatisfiedLinkError";
   }
   return "java/lang/InternalError";
 }

@@ -13,6 +13,7 @@ enum class JavaError {
   kNegativeArraySize,
   kNoClassDefFound,
   kInternal,
+  kUnsatisfiedLink,
 };
 
 // Throws a new exception of the given class with the message, unless one is already pending (the

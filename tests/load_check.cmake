@@ -11,8 +11,15 @@ cmake_minimum_required(VERSION 3.25)
 #   finalization-on   where finalizers run, no such note
 #   leak-unknown      a value that is neither track nor report (true, 1, on) prints one warning that
 #                     names the accepted values, and nothing is tracked; an empty value prints nothing
+#   address-width     a Java side of the other address width fails with an error that names the jar
+#                     this virtual machine needs: the project's jar before the library is loaded, a
+#                     Java side written to the contract alone at its first address field; at this
+#                     width the latter works
 # Inputs: CASE, JAVA, RUN_PREFIX, JVM_OPTIONS, CLASSPATH, LIB (the library file), GLUE_DIR, WORK,
-# FALLBACK (the package's file for the target's architecture).
+# FALLBACK (the package's file for the target's architecture); for address-width, BITS (the
+# target's address width), OTHER_WIDTH_JAR and OTHER_WIDTH_FIXTURE (the project's jar and the
+# contract's fixture at the other width), FIXTURE (the fixture at this width) and WIDTH_CHECK (the
+# program that uses them).
 set(prop com.zelmo.qev.nuv.j2cppaccess.library)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/empty")
@@ -121,6 +128,38 @@ elseif(CASE STREQUAL "finalization-off" OR CASE STREQUAL "finalization-on")
     expect("stderr" "${err}" "A wrapper is released only by close() or deletep()")
   elseif(NOT count EQUAL 0)
     message(FATAL_ERROR "a note on disabled finalization where finalizers run")
+  endif()
+elseif(CASE STREQUAL "address-width")
+  if(BITS EQUAL 64)
+    set(jar_bits 32)
+    set(needed "a 64-bit Java virtual machine needs the 64-bit jar, /usr/share/java/qevtjs20.jar (package libqevtjs20-java)")
+    set(types "as int, as the Java side (qevtjs20.jar) of a 32-bit target does, but this native library and Java virtual machine are 64-bit, whose Java side declares it as long")
+  else()
+    set(jar_bits 64)
+    set(needed "a 32-bit Java virtual machine needs the jar of its architecture, /usr/lib/i386-linux-gnu/qevtjs20/qevtjs20.jar (package libqevtjs20-jni:i386)")
+    set(types "as long, as the Java side (qevtjs20.jar) of a 64-bit target does, but this native library and Java virtual machine are 32-bit, whose Java side declares it as int")
+  endif()
+  set(main WidthCheck)
+  # At this width a Java side written to the contract alone works.
+  run_check("-Djava.library.path=${libdir}" -cp "${FIXTURE}:${WIDTH_CHECK}" ${main})
+  expect("stdout" "${out}" "width check: 5")
+  # The project's jar of the other width stops before any library is loaded.
+  run_check("-Djava.library.path=${libdir}" -cp "${OTHER_WIDTH_JAR}:${WIDTH_CHECK}" ${main})
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "the jar of the other width ran")
+  endif()
+  expect("stderr" "${err}" "java.lang.UnsatisfiedLinkError: qevtjs20: the jar ${OTHER_WIDTH_JAR} is the Java side of a ${jar_bits}-bit target (its address field handle is ")
+  expect("stderr" "${err}" "), but this Java virtual machine is ${BITS}-bit (os.arch ")
+  expect("stderr" "${err}" "): ${needed}\n")
+  # A Java side of the other width that is not the project's: the library says it at the first address
+  # field it looks for, the creation native's handle.
+  run_check("-Djava.library.path=${libdir}" -cp "${OTHER_WIDTH_FIXTURE}:${WIDTH_CHECK}" ${main})
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "the contract's Java side of the other width ran")
+  endif()
+  expect("stderr" "${err}" "java.lang.UnsatisfiedLinkError: qevtjs20: com.zelmo.qev.nuv.j2cppaccess.PINT declares the address field handle ${types}: ${needed}\n")
+  if(err MATCHES "NoSuchFieldError")
+    message(FATAL_ERROR "a NoSuchFieldError is left")
   endif()
 else()
   message(FATAL_ERROR "unknown CASE ${CASE}")

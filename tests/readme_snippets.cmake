@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Compiles every C++ and Java snippet of the README: each ```cpp block as a translation unit, linked
 # into a shared library against the shipped library (so it calls only what the library exports), and
-# each ```java block as a compilation unit against the jar. Then each Java snippet with a main method
+# each ```java block as a compilation unit against the jar (a module declaration as module-info.java,
+# with the jar on the module path). Then each Java snippet with a main method
 # runs, with the C++ snippets linked into the library it loads (System.loadLibrary("<name>")), linked
 # without a run path as pkg-config would, and the package's library named by its system property.
 # Fails when a snippet does not compile, a program fails, or the README has no snippet of either kind
@@ -68,9 +69,15 @@ while(TRUE)
     if(body MATCHES "public[ \t]+(final[ \t]+|abstract[ \t]+)?(class|interface|enum|record)[ \t]+([A-Za-z0-9_]+)")
       set(name "${CMAKE_MATCH_3}")
     endif()
+    # A module declaration is compiled as module-info.java with the jar on the module path.
+    set(path_option -cp)
+    if(body MATCHES "(^|\n)module[ \t]+[A-Za-z0-9_.]+[ \t]*{")
+      set(name module-info)
+      set(path_option --module-path)
+    endif()
     file(WRITE "${dir}/${name}.java" "${body}\n")
     execute_process(
-      COMMAND "${JAVAC}" --release 17 -Xlint:all -Werror -encoding UTF-8 -cp "${JAR}" -d "${dir}/classes"
+      COMMAND "${JAVAC}" --release 17 -Xlint:all -Werror -encoding UTF-8 ${path_option} "${JAR}" -d "${dir}/classes"
               "${dir}/${name}.java"
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(NOT rc EQUAL 0)

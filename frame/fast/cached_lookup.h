@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include "frame/address_width.h"
 #include "frame/fast/id_cache.h"
 
 namespace qev::frame::fast {
@@ -47,7 +48,10 @@ inline jfieldID NativeFieldByClass(JNIEnv *env, jobject self, const SiteCache &c
   if (cls == nullptr) return nullptr;
   jint class_number = 0;
   const jfieldID id = CachedId<jfieldID>(env, cls, cache, name, sig, &JNIEnv::GetFieldID, &class_number);
-  if (id == nullptr) return nullptr;
+  if (id == nullptr) {
+    ExplainAddressWidth(env, cls, name, sig);
+    return nullptr;
+  }
   if (number == 0 && class_number != 0) {
     // The number field is known once any class has a number, and it is the field of this object's
     // own __J2CPP_ (see NumberField).

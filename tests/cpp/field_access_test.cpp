@@ -116,6 +116,44 @@ TEST_F(FieldAccessTest, MissingOrWrongTypedFieldYieldsZeroAndNoSuchFieldError) {
   }
 }
 
+// handle and opaque declared with the other address width's type, as a jar of the other width declares
+// them: the accessors give 0 and store nothing, as for any missing field, and the error says so and
+// names the jar that this virtual machine needs. A value field of another type than the accessor's
+// stays a plain NoSuchFieldError, whatever the two types.
+TEST_F(FieldAccessTest, AddressFieldsOfTheOtherWidthNameTheJarThisMachineNeeds) {
+  jobject obj = New(Pkg("OtherWidth").c_str());
+  const bool wide = sizeof(QEVDJAddress) == 8;
+  const std::string needed = wide ? "a 64-bit Java virtual machine needs the 64-bit jar, /usr/share/java/qevtjs20.jar"
+                                  : "a 32-bit Java virtual machine needs the jar of its architecture, /usr/lib/";
+  auto expect_width_error = [&](const char *what, const char *field) {
+    const std::string text = TakeExceptionText();
+    EXPECT_EQ(text.rfind("java.lang.UnsatisfiedLinkError: qevtjs20: com.zelmo.qev.nuv.j2cppaccess.OtherWidth "
+                         "declares the address field ",
+                         0),
+              0u)
+        << what << ": " << text;
+    EXPECT_NE(text.find(std::string(field) + (wide ? " as int, as the Java side (qevtjs20.jar) of a 32-bit target"
+                                                   : " as long, as the Java side (qevtjs20.jar) of a 64-bit target")),
+              std::string::npos)
+        << what << ": " << text;
+    EXPECT_NE(text.find(needed), std::string::npos) << what << ": " << text;
+  };
+  EXPECT_EQ(QEVDJgetHandle(env_, obj), 0);
+  expect_width_error("getHandle", "handle");
+  QEVDJsetHandle(env_, obj, 5);
+  expect_width_error("setHandle", "handle");
+  EXPECT_EQ(QEVDJgetOpaque(env_, obj), 0);
+  expect_width_error("getOpaque", "opaque");
+  QEVDJsetOpaque(env_, obj, 5);
+  expect_width_error("setOpaque", "opaque");
+  EXPECT_EQ(QEVDJgetLong(env_, obj), 0);
+  EXPECT_EQ(TakeException(), "java.lang.NoSuchFieldError");
+  for (const char *field : {"handle", "opaque"}) {  // nothing was stored
+    jfieldID id = Field(obj, field, wide ? "I" : "J");
+    EXPECT_EQ(wide ? jlong{env_->GetIntField(obj, id)} : env_->GetLongField(obj, id), 0) << field;
+  }
+}
+
 TEST_F(FieldAccessTest, NullObjectYieldsZeroWithNothingPending) {
   EXPECT_EQ(QEVDJgetHandle(env_, nullptr), 0);
   QEVDJsetInt(env_, nullptr, 1);

@@ -67,20 +67,20 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         }
     }
 
-    /** @return whether this wrapper will free its cell when released */
+    /** {@return whether this wrapper will free its cell when released} */
     public boolean ownsCell() {
         return delete_c_object;
     }
 
     /**
-     * @return the C address of the cell, as C++ code sees it: never negative, at most 4294967295 on a
-     *     32-bit target; 0 when there is none
+     * {@return the C address of the cell, as C++ code sees it: never negative, at most 4294967295 on a
+     * 32-bit target; 0 when there is none}
      */
     public long address() {
         return unsignedHandle();
     }
 
-    /** @return whether this wrapper has been released */
+    /** {@return whether this wrapper has been released} */
     protected final boolean isReleased() {
         return released;
     }
@@ -137,9 +137,20 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
         }
     }
 
-    /** Runs the release native of the concrete class. */
+    /**
+     * Runs the release native of the concrete class.
+     *
+     * @hidden
+     */
     protected abstract void finalizer();
 
+    /**
+     * Releases the wrapper when the virtual machine finalizes it unreleased: the release of last
+     * resort, for a wrapper whose registry entry C++ code has removed and that nobody closed. Does
+     * nothing for a wrapper that was released before.
+     *
+     * @throws Throwable when {@link Object#finalize()} throws
+     */
     @Override
     @SuppressWarnings("deprecation")
     protected void finalize() throws Throwable {

@@ -143,12 +143,12 @@ public final class LiveWrappers {
     private LiveWrappers() {
     }
 
-    /** @return whether the diagnostic is on (the property is {@code track} or {@code report}) */
+    /** {@return whether the diagnostic is on (the property is {@code track} or {@code report})} */
     public static boolean isTracking() {
         return TRACKING;
     }
 
-    /** @return how many wrappers are created and not released; 0 when the diagnostic is off */
+    /** {@return how many wrappers are created and not released; 0 when the diagnostic is off} */
     public static int count() {
         int n = 0;
         for (Record r : LIVE) {

@@ -1,6 +1,9 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
 import java.io.File;
+import java.net.URISyntaxException;
+import java.net.URL;
+import java.security.CodeSource;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
@@ -29,6 +32,14 @@ import java.util.Locale;
  * glue class's static initialiser before {@code System.loadLibrary} of the glue: the dynamic linker
  * then uses the library already in the process, and the process holds one library and one registry.
  *
+ * <p>The jar has the address width of its target: {@code handle} is a {@code long} in the jar of the
+ * 64-bit targets ({@code /usr/share/java/qevtjs20.jar}, package {@code libqevtjs20-java}) and an
+ * {@code int} in the jar of a 32-bit one ({@code /usr/lib/<multiarch triplet>/qevtjs20/qevtjs20.jar},
+ * shipped with that architecture's {@code libqevtjs20-jni}). A Java virtual machine loads only a
+ * library of its own width, so before loading anything {@link #load()} compares the jar's width with
+ * the virtual machine's ({@code sun.arch.data.model}) and, when they differ, throws
+ * {@link UnsatisfiedLinkError} naming the jar this virtual machine needs.
+ *
  * <p>On JDK 24 and later, loading a native library is a restricted operation that prints a warning
  * unless native access is enabled for the caller: run with
  * {@code --enable-native-access=com.zelmo.qev.nuv.j2cppaccess} when the jar is on the module path,
@@ -47,6 +58,9 @@ public final class NativeLibrary {
     /** The Debian package that installs the library where the fallback looks. */
     static final String PACKAGE = "libqevtjs20-jni";
 
+    /** Where the package {@code libqevtjs20-java} installs the jar of the 64-bit targets. */
+    static final String JAR_64 = "/usr/share/java/qevtjs20.jar";
+
     /** Set once the library is loaded; guarded by the class lock. */
     private static boolean loaded;
 
@@ -58,15 +72,85 @@ public final class NativeLibrary {
      * one tries again (and fails the same way unless something changed).
      *
      * @throws UnsatisfiedLinkError when the library cannot be loaded: its message names the library,
-     *     every place searched, the reason the last attempt gave, and what to do
+     *     every place searched, the reason the last attempt gave, and what to do; or, before anything
+     *     is loaded, when this jar is of the other address width than this Java virtual machine: its
+     *     message names the jar that the virtual machine needs
      */
     public static synchronized void load() {
         if (loaded) {
             return;
         }
-        load(System.getProperty(LIBRARY_PROPERTY), System.getProperty("java.library.path", ""),
-                System.getProperty("os.arch", ""), SYSTEM);
+        String osArch = System.getProperty("os.arch", "");
+        checkAddressWidth(__J2CPP_.ADDRESS_BITS, System.getProperty("sun.arch.data.model"), osArch, jarPath());
+        load(System.getProperty(LIBRARY_PROPERTY), System.getProperty("java.library.path", ""), osArch, SYSTEM);
         loaded = true;
+    }
+
+    /**
+     * Refuses a Java virtual machine whose address width is not this jar's. Such a virtual machine
+     * loads only a library of its own width, whose natives would not find {@code handle} with the
+     * type they expect. Where the virtual machine does not give its width, nothing is refused here:
+     * the library's natives then report the mismatch at the first address field they look for.
+     *
+     * @param jarBits the width of a C address in this jar, 32 or 64
+     * @param dataModel the value of the system property {@code sun.arch.data.model} ("32" or "64"), or
+     *     null
+     * @param osArch the value of {@code os.arch}
+     * @param jar where this jar is, or null when that is not known
+     * @throws UnsatisfiedLinkError when the widths differ, naming the jar that the virtual machine
+     *     needs and where the packages install it
+     */
+    static void checkAddressWidth(int jarBits, String dataModel, String osArch, String jar) {
+        int jvmBits;
+        if ("64".equals(dataModel)) {
+            jvmBits = 64;
+        } else if ("32".equals(dataModel)) {
+            jvmBits = 32;
+        } else {
+            return;
+        }
+        if (jvmBits == jarBits) {
+            return;
+        }
+        throw new UnsatisfiedLinkError("qevtjs20: " + (jar == null ? "this jar" : "the jar " + jar)
+                + " is the Java side of a " + jarBits + "-bit target (its address field handle is "
+                + (jarBits == 64 ? "a long" : "an int") + "), but this Java virtual machine is " + jvmBits
+                + "-bit (os.arch " + osArch + "): " + jarNeeded(jvmBits, osArch));
+    }
+
+    /**
+     * The jar that a Java virtual machine of the given width needs, and where the packages install it.
+     *
+     * @param jvmBits the virtual machine's address width, 32 or 64
+     * @param osArch the value of {@code os.arch}
+     * @return the advice, as the end of a sentence
+     */
+    static String jarNeeded(int jvmBits, String osArch) {
+        if (jvmBits == 64) {
+            return "a 64-bit Java virtual machine needs the 64-bit jar, " + JAR_64 + " (package libqevtjs20-java)";
+        }
+        String where = "i386-linux-gnu".equals(triplet(osArch))
+                ? "/usr/lib/i386-linux-gnu/qevtjs20/qevtjs20.jar (package " + PACKAGE + ":i386)"
+                : "/usr/lib/<multiarch triplet>/qevtjs20/qevtjs20.jar (package " + PACKAGE + " of that architecture)";
+        return "a 32-bit Java virtual machine needs the jar of its architecture, " + where;
+    }
+
+    /** @return the file (or else the URL) of the jar that holds this class, or null when unknown */
+    private static String jarPath() {
+        try {
+            CodeSource source = NativeLibrary.class.getProtectionDomain().getCodeSource();
+            URL url = source == null ? null : source.getLocation();
+            if (url == null) {
+                return null;
+            }
+            try {
+                return "file".equals(url.getProtocol()) ? new File(url.toURI()).getPath() : url.toString();
+            } catch (URISyntaxException | IllegalArgumentException e) {
+                return url.toString();
+            }
+        } catch (SecurityException e) {
+            return null;
+        }
     }
 
     /** The two ways of loading a library, and whether a file exists: a seam for the tests. */
@@ -186,26 +270,31 @@ public final class NativeLibrary {
      *     without a package
      */
     static String fallbackPath(String osArch) {
-        String triplet;
+        String triplet = triplet(osArch);
+        return triplet == null ? null : "/usr/lib/" + triplet + "/jni/" + System.mapLibraryName(NAME);
+    }
+
+    /**
+     * @param osArch the value of the system property {@code os.arch}
+     * @return the Debian multiarch triplet of the architecture (for example {@code x86_64-linux-gnu}),
+     *     or null for an architecture without packages
+     */
+    static String triplet(String osArch) {
         switch (osArch.toLowerCase(Locale.ROOT)) {
             case "amd64":
             case "x86_64":
-                triplet = "x86_64-linux-gnu";
-                break;
+                return "x86_64-linux-gnu";
             case "x86":
             case "i386":
             case "i486":
             case "i586":
             case "i686":
-                triplet = "i386-linux-gnu";
-                break;
+                return "i386-linux-gnu";
             case "aarch64":
             case "arm64":
-                triplet = "aarch64-linux-gnu";
-                break;
+                return "aarch64-linux-gnu";
             default:
                 return null;
         }
-        return "/usr/lib/" + triplet + "/jni/" + System.mapLibraryName(NAME);
     }
 }

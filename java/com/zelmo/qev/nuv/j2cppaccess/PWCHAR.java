@@ -123,18 +123,23 @@ public class PWCHAR extends StringWrapper {
 
     private native void InitPWCHAR_pBa(byte[] bytes);  // handler: InitBytes
 
+    /** @hidden */
     @Override
     protected native String toString_p();  // handler: ToString
 
+    /** @hidden */
     @Override
     protected native byte[] toBytes_p();  // handler: ToBytes
 
+    /** @hidden */
     @Override
     protected native void setString_pS(String s);  // handler: SetString
 
+    /** @hidden */
     @Override
     protected native void setByte_pBa(byte[] bytes);  // handler: SetBytes
 
+    /** @hidden */
     @Override
     protected native void finalizer();  // handler: Finalize
 }

@@ -68,7 +68,7 @@ public class QEVJConvert {
         this.target = target;
     }
 
-    /** @return the charset in which this converter works */
+    /** {@return the charset in which this converter works} */
     public Charset charset() {
         return charset;
     }

@@ -65,7 +65,8 @@ public class RSCHAR extends CellWrapper {
     private native void InitRSCHAR_pB(byte value);
 
     /**
-     * @return the cell's value, -128 to 127; 0 when the wrapper has no cell (a proxy for a null address)
+     * {@return the cell's value, -128 to 127; 0 when the wrapper has no cell (a proxy for a null address)}
+     *
      * @throws IllegalStateException when the wrapper has been released
      */
     public native byte scharValue();
@@ -78,6 +79,7 @@ public class RSCHAR extends CellWrapper {
      */
     public native void setScharValue(byte value);
 
+    /** @hidden */
     @Override
     protected native void finalizer();
 }

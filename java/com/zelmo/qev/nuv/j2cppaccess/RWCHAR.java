@@ -102,8 +102,9 @@ public class RWCHAR extends CellWrapper {
     private native void InitRWCHAR_pBa(byte[] bytes);
 
     /**
-     * @return the cell's character, all 16 bits (U+0000 to U+FFFF, lone surrogates included); 0 when the
-     *     wrapper has no cell (a proxy for a null address)
+     * {@return the cell's character, all 16 bits (U+0000 to U+FFFF, lone surrogates included); 0 when the
+     * wrapper has no cell (a proxy for a null address)}
+     *
      * @throws IllegalStateException when the wrapper has been released
      */
     public native char wcharValue();
@@ -139,6 +140,7 @@ public class RWCHAR extends CellWrapper {
      */
     public native void setWcharValue_pB(byte[] bytes);
 
+    /** @hidden */
     @Override
     protected native void finalizer();
 }

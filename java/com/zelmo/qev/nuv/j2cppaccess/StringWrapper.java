@@ -38,8 +38,8 @@ public abstract class StringWrapper extends CellWrapper {
     }
 
     /**
-     * @return the length of the C string, in the class's units (0 or more), when this proxy was made;
-     *     0 for other wrappers
+     * {@return the length of the C string, in the class's units (0 or more), when this proxy was made; 0
+     * for other wrappers}
      */
     public int stringSize() {
         return stringSize;
@@ -100,23 +100,35 @@ public abstract class StringWrapper extends CellWrapper {
         setByte_pBa(bytes);
     }
 
-    /** @return the string in the buffer (native) */
+    /**
+     * Reads the string in the buffer (native), for {@link #toString()}.
+     *
+     * @return the string in the buffer
+     * @hidden
+     */
     protected abstract String toString_p();
 
-    /** @return the bytes of the string in the buffer (native) */
+    /**
+     * Reads the bytes of the string in the buffer (native), for {@link #toBytes()}.
+     *
+     * @return the bytes of the string in the buffer
+     * @hidden
+     */
     protected abstract byte[] toBytes_p();
 
     /**
-     * Writes a string into the buffer (native).
+     * Writes a string into the buffer (native), for {@link #setString(String)}.
      *
      * @param s the new contents
+     * @hidden
      */
     protected abstract void setString_pS(String s);
 
     /**
-     * Writes bytes into the buffer (native).
+     * Writes bytes into the buffer (native), for {@link #setBytes(byte[])}.
      *
      * @param bytes the new contents
+     * @hidden
      */
     protected abstract void setByte_pBa(byte[] bytes);
 }

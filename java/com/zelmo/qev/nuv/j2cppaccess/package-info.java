@@ -64,9 +64,13 @@
  * from {@code java.library.path}, then from the directory of the package {@code libqevtjs20-jni}
  * ({@code /usr/lib/<multiarch triplet>/jni/}), or from the file that the system property
  * {@value NativeLibrary#LIBRARY_PROPERTY} names. A glue class whose library links against
- * {@code libqevtjs20.so} calls {@link NativeLibrary#load()} before loading its own library. On JDK 24
- * and later, enable native access to avoid a warning: {@code --enable-native-access=ALL-UNNAMED} for
- * the class path, {@code --enable-native-access=com.zelmo.qev.nuv.j2cppaccess} for the module path.
+ * {@code libqevtjs20.so} calls {@link NativeLibrary#load()} before loading its own library. The jar
+ * has the address width of its target ({@code handle} is a {@code long} in the jar of the 64-bit
+ * targets, an {@code int} in a 32-bit target's): a Java virtual machine of the other width refuses it
+ * with an {@link UnsatisfiedLinkError} that names the jar it needs. On JDK 24 and later, enable native
+ * access to avoid a warning: {@code --enable-native-access=ALL-UNNAMED} for the class path,
+ * {@code --enable-native-access=com.zelmo.qev.nuv.j2cppaccess} for the module path, where the jar is
+ * the module {@code com.zelmo.qev.nuv.j2cppaccess}.
  *
  * <h2>Text in byte strings: modified UTF-8</h2>
  * A Java {@code String} given to {@link PCHAR}, {@link PUCHAR} or {@link PSCHAR}

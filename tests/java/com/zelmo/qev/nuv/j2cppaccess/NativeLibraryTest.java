@@ -69,6 +69,34 @@ class NativeLibraryTest {
         assertEquals(expected, NativeLibrary.fallbackPath(arch));
     }
 
+    /**
+     * (jar's width, sun.arch.data.model, os.arch) -> the end of the error, or nothing refused: the same
+     * width, or a virtual machine that does not give its width. The jar that a 32-bit virtual machine
+     * needs is named for i386, the one 32-bit architecture with packages.
+     */
+    @ParameterizedTest
+    @CsvSource(delimiter = '|', value = {
+        "64 | 64     | amd64   | ",
+        "32 | 32     | i386    | ",
+        "64 |        | amd64   | ",
+        "32 | unknown| amd64   | ",
+        "32 | 64     | amd64   | a 64-bit Java virtual machine needs the 64-bit jar, /usr/share/java/qevtjs20.jar (package libqevtjs20-java)",
+        "32 | 64     | aarch64 | a 64-bit Java virtual machine needs the 64-bit jar, /usr/share/java/qevtjs20.jar (package libqevtjs20-java)",
+        "64 | 32     | i386    | a 32-bit Java virtual machine needs the jar of its architecture, /usr/lib/i386-linux-gnu/qevtjs20/qevtjs20.jar (package libqevtjs20-jni:i386)",
+        "64 | 32     | arm     | a 32-bit Java virtual machine needs the jar of its architecture, /usr/lib/<multiarch triplet>/qevtjs20/qevtjs20.jar (package libqevtjs20-jni of that architecture)",
+    })
+    void aJarOfTheOtherWidthNamesTheJarThisMachineNeeds(int jarBits, String dataModel, String osArch, String needed) {
+        if (needed == null) {
+            NativeLibrary.checkAddressWidth(jarBits, dataModel, osArch, "/x/q.jar");
+            return;
+        }
+        UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
+                () -> NativeLibrary.checkAddressWidth(jarBits, dataModel, osArch, "/x/q.jar"));
+        assertEquals("qevtjs20: the jar /x/q.jar is the Java side of a " + jarBits + "-bit target (its address field handle"
+                + " is " + (jarBits == 64 ? "a long" : "an int") + "), but this Java virtual machine is " + dataModel
+                + "-bit (os.arch " + osArch + "): " + needed, e.getMessage());
+    }
+
     /** (explicit file, failing, existing files) -> the calls made, and whether the load succeeds. */
     @ParameterizedTest
     @CsvSource(delimiter = '|', value = {
