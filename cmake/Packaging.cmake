@@ -18,13 +18,17 @@ set(QEV_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING "Install dir
 # library directory as system directories and leaves them out of the flags.
 option(QEV_PC_RELOCATABLE "Derive the pkg-config prefix from the .pc file's location" ON)
 
-# Sources and Javadoc of the Java package, each as a jar beside the class jar.
+# Sources and Javadoc of the Java package, each as a jar beside the class jar. The Javadoc carries no
+# date, and its own words (navigation, headings) are English whatever the builder's locale: javadoc
+# writes them in the JVM's language, which follows LANG (-locale changes only the lang attribute), so
+# a build on a machine set to another language would make another jar.
 set(QEV_JAVADOC_DIR "${PROJECT_BINARY_DIR}/javadoc")
 set(QEV_SOURCES_STAGE "${PROJECT_BINARY_DIR}/java-sources-stage")
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_JAVADOC_DIR}"
-  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -notimestamp -Xdoclint:none -encoding UTF-8
+  COMMAND ${Java_JAVADOC_EXECUTABLE} -J-Duser.language=en -J-Duser.country=US -quiet -notimestamp
+          -Xdoclint:none -encoding UTF-8
           -d "${QEV_JAVADOC_DIR}" ${QEV_ALL_JAVA_SOURCES}
   COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}
