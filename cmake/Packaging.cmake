@@ -19,14 +19,17 @@ set(QEV_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING "Install dir
 option(QEV_PC_RELOCATABLE "Derive the pkg-config prefix from the .pc file's location" ON)
 
 # Sources and Javadoc of the Java module, each as a jar beside the class jar. The Javadoc is the
-# module's (its pages under com.zelmo.qev.nuv.j2cppaccess/), and carries no generation date, so that
-# two builds of one version give the same pages.
+# module's (its pages under com.zelmo.qev.nuv.j2cppaccess/), carries no generation date, and its own
+# words (navigation, headings) are English whatever the builder's locale: javadoc writes them in the
+# JVM's language, which follows LANG (-locale changes only the lang attribute), so a build on a
+# machine set to another language would make another jar.
 set(QEV_JAVADOC_DIR "${PROJECT_BINARY_DIR}/javadoc")
 set(QEV_SOURCES_STAGE "${PROJECT_BINARY_DIR}/java-sources-stage")
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar"
   COMMAND ${CMAKE_COMMAND} -E rm -rf "${QEV_JAVADOC_DIR}"
-  COMMAND ${Java_JAVADOC_EXECUTABLE} -quiet -Xdoclint:none ${QEV_JAVADOC_OPTIONS}
+  COMMAND ${Java_JAVADOC_EXECUTABLE} -J-Duser.language=en -J-Duser.country=US -quiet -Xdoclint:none
+          ${QEV_JAVADOC_OPTIONS}
           -d "${QEV_JAVADOC_DIR}" ${QEV_ALL_JAVA_SOURCES}
   COMMAND ${Java_JAR_EXECUTABLE} cf "${PROJECT_BINARY_DIR}/qevtjs20-javadoc.jar" -C "${QEV_JAVADOC_DIR}" .
   DEPENDS ${QEV_ALL_JAVA_SOURCES}

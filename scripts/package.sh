@@ -12,22 +12,27 @@
 # debian/lintian-accepted.
 # Installs what packaging needs first (scripts/setup.sh package; run as root on Debian).
 # Usage: scripts/package.sh [--work DIR] [--dist DIR] [amd64|i386|arm64 ...]
-#   (default: every architecture this machine builds; work build/package, dist dist)
+#   (default: every architecture this machine builds; work build/package, dist dist in the tree; a
+#   relative DIR given is taken from the current directory)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
 
 work=build/package
 dist=dist
 arches=()
 while (($#)); do
   case "$1" in
-    --work) work=$2; shift 2 ;;
-    --dist) dist=$2; shift 2 ;;
+    --work | --dist)
+      [[ $# -ge 2 && -n "$2" ]] || { echo "package.sh: $1 needs a directory" >&2; exit 2; }
+      [[ "$2" == /* ]] && dir=$2 || dir="$(pwd)/$2"
+      if [[ "$1" == --work ]]; then work=${dir}; else dist=${dir}; fi
+      shift 2
+      ;;
     -*) echo "package.sh: unknown option $1" >&2; exit 2 ;;
     *) arches+=("$1"); shift ;;
   esac
 done
+cd "$(dirname "$0")/.."
+root=$(pwd)
 host_arch=$(dpkg --print-architecture)
 if ((${#arches[@]} == 0)); then
   case "${host_arch}" in

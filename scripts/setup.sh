@@ -54,8 +54,11 @@ case "${profile}" in
   package)
     (($#)) || { echo "setup: package needs one or more architectures" >&2; exit 2; }
     wanted=()
+    # Every architecture named is known before the machine is changed.
     for arch in "$@"; do
       package_needs "${arch}" >/dev/null || exit 2
+    done
+    for arch in "$@"; do
       add_architecture "${arch}"
       read -r -a more <<<"$(package_needs "${arch}" | tr '\n' ' ')"
       wanted+=("${more[@]}")
@@ -78,7 +81,7 @@ case "${profile}" in
     wanted+=("${more[@]}")
     ;;
   *)
-    echo "setup: unknown profile ${profile} (example or all)" >&2
+    echo "setup: unknown profile ${profile} (example, package ARCH..., or all)" >&2
     exit 2
     ;;
 esac
