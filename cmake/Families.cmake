@@ -76,14 +76,14 @@ endfunction()
 function(qev_wide_string_member)
   _qev_member_args("wide string" CLASS UNIT)
   _qev_define_natives(wide_string "${PROJECT_SOURCE_DIR}/java/${QEV_JAVA_PKG_DIR}/${m_CLASS}.java" "${m_CLASS}"
-    "qev::wrappers::StringCell<qev::wrappers::WideText>")
+    "qev::wrappers::WideStringCell")
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
 endfunction()
 
 # The JNI type of a Java type of a native's declaration.
 function(_qev_jni_type java out_var)
   set(types "void|void" "boolean|jboolean" "byte|jbyte" "char|jchar" "short|jshort" "int|jint" "long|jlong"
-    "float|jfloat" "double|jdouble" "String|jstring" "byte[]|jbyteArray")
+    "float|jfloat" "double|jdouble" "String|jstring" "byte[]|jbyteArray" "char[]|jcharArray")
   foreach(pair IN LISTS types)
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 from)

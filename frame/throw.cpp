@@ -20,6 +20,10 @@ const char *ClassName(JavaError error) noexcept {
       return "java/lang/NoClassDefFoundError";
     case JavaError::kInternal:
       return "java/lang/InternalError";
+    case JavaError::kIllegalArgument:
+      return "java/lang/IllegalArgumentException";
+    case JavaError::kIllegalState:
+      return "java/lang/IllegalStateException";
   }
   return "java/lang/InternalError";
 }

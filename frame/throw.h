@@ -13,6 +13,8 @@ enum class JavaError {
   kNegativeArraySize,
   kNoClassDefFound,
   kInternal,
+  kIllegalArgument,
+  kIllegalState,
 };
 
 // Throws a new exception of the given class with the message, unless one is already pending (the

@@ -263,4 +263,17 @@ bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit
   return false;
 }
 
+bool RecordedCapacity(JNIEnv *env, const void *cell, std::size_t *bytes) noexcept {
+  switch (CellCapacity(frame::AddressKey(cell), bytes)) {
+    case CapacityLookup::kKnown:
+      return true;
+    case CapacityLookup::kUnknown:
+      return false;
+    case CapacityLookup::kLockFailed:
+      break;
+  }
+  ThrowLockFailure(env);
+  return false;
+}
+
 }  // namespace qev::registry

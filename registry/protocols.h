@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "frame/alloc.h"
@@ -48,8 +49,10 @@ void ThrowAddressesTaken(JNIEnv *env) noexcept;
 
 // The creation protocol: finds handle and delete_c_object, allocates `bytes`, lets fill(void*) write
 // the first contents, then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is
-// entered and handle stays as it was. Every cell a wrapper gets is entered with its capacity, so a
-// writer never meets a buffer of the library without its bound.
+// entered and handle stays as it was. A fill may refuse its contents by returning false with an
+// exception pending: the cell is freed, nothing is entered and handle stays as it was. Every cell a
+// wrapper gets is entered with its capacity, so a writer never meets a buffer of the library without
+// its bound.
 template <typename Fill>
 void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
   CellFields fields{};
@@ -61,7 +64,11 @@ void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexc
       ThrowCellOutOfMemory(env, bytes);
       return;
     }
-    fill(cell.get());
+    if constexpr (std::is_same_v<decltype(fill(cell.get())), bool>) {
+      if (!fill(cell.get())) return;  // the cell is freed with `cell`
+    } else {
+      fill(cell.get());
+    }
     if (PublishCell(env, self, fields, &cell, bytes) != PublishOutcome::kAddressTaken) return;
     taken[attempt] = std::move(cell);
   }
@@ -90,6 +97,12 @@ void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept;
 // IndexOutOfBoundsException pending (the message says what was needed and what the cell holds, in `unit_size`-byte
 // units named `unit_name`), or with InternalError pending when the registry lock cannot be taken.
 bool FitsCell(JNIEnv *env, const void *cell, std::size_t units, std::size_t unit_size, const char *unit_name) noexcept;
+
+// The capacity in bytes recorded for the cell at `cell` (see FitsCell): true with *bytes set for a cell
+// that the creation protocol allocated and whose entry is still in the registry; false, *bytes
+// untouched, for any other address. False with InternalError pending when the registry lock cannot be
+// taken.
+bool RecordedCapacity(JNIEnv *env, const void *cell, std::size_t *bytes) noexcept;
 
 }  // namespace qev::registry
 

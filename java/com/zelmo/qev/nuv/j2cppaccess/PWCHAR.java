@@ -8,11 +8,35 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * encoding of the process's C locale; a character beyond U+FFFF is one surrogate pair in the buffer.
  * A Java string enters as its JNI modified UTF-8 bytes decoded by that encoding, which keeps ASCII in
  * every common locale and every character of the basic plane but U+0000 in a UTF-8 locale, and it
- * leaves through {@link #toString()} as the units themselves. Decoding stops at the first byte
- * sequence the locale rejects; the units after what was decoded are zero.
+ * leaves through {@link #toString()} as the units themselves.
+ *
+ * <p>A text that the locale cannot convert whole is refused, never stored or returned in part: the
+ * string and byte-array constructors and {@link #setString(String)} and {@link #setBytes(byte[])}
+ * throw {@link IllegalArgumentException} (the argument cannot be represented in this locale, as
+ * {@link java.nio.file.InvalidPathException}, an {@code IllegalArgumentException} too, reports a path
+ * that the platform's encoding cannot represent), and {@link #toBytes()} throws
+ * {@link IllegalStateException} (the buffer holds text this locale has no bytes for). A failed
+ * constructor allocates and registers nothing; a failed write leaves the buffer as it was. The
+ * message names the first character that cannot be converted, its code and its index, or for bytes
+ * the index and the bytes where decoding stopped, and the locale's codeset, for example:
+ * <pre>
+ * cannot convert '&uuml;' (U+00FC) at index 2 of the string in the locale's codeset ANSI_X3.4-1968
+ * cannot convert the bytes from index 1 of the array (E4 B8) in the locale's codeset UTF-8
+ * cannot convert '&#x4E2D;' (U+4E2D) at index 0 of the C wide string in the locale's codeset ISO-8859-1
+ * </pre>
+ * (a control character or a lone surrogate is named by its code alone). Which texts a locale
+ * converts: in the "C" locale only ASCII; in a UTF-8 locale every string without U+0000 and without
+ * characters beyond U+FFFF (whose modified UTF-8 forms are not UTF-8); in a single-byte locale such as
+ * ISO-8859-1 every string, whose modified UTF-8 bytes become one unit each.
+ *
+ * <p>{@link #PWCHAR(char[])} and {@link #setUnits(String)} copy the 16-bit units of Java text into
+ * the buffer as they are, with no locale: they never refuse a character, and what C++ code reads is
+ * the Java text's UTF-16.
  *
  * <p>The buffer's capacity is fixed when it is allocated: {@code size + 1} units, one unit per byte
- * of the first contents plus one. A write that does not fit is refused and changes nothing.
+ * of the first string's modified UTF-8 form or of the first byte array plus one, or one per unit of
+ * the first char array plus one, terminator included; {@link #capacity()} tells it. A write that does
+ * not fit is refused and changes nothing.
  *
  * <p>A wrapper made by an owning constructor frees its buffer when it is released; one made with
  * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
@@ -55,6 +79,8 @@ public class PWCHAR extends StringWrapper {
      *
      * @param s the first contents
      * @throws NullPointerException when {@code s} is null; nothing is allocated
+     * @throws IllegalArgumentException when the locale cannot convert {@code s} whole; nothing is
+     *     allocated, and the message names the first character it cannot convert
      * @throws OutOfMemoryError when the buffer cannot be allocated
      */
     public PWCHAR(String s) {
@@ -68,6 +94,8 @@ public class PWCHAR extends StringWrapper {
      * @param s the first contents
      * @param owns whether this wrapper frees the buffer when released
      * @throws NullPointerException when {@code s} is null; nothing is allocated
+     * @throws IllegalArgumentException when the locale cannot convert {@code s} whole; nothing is
+     *     allocated, and the message names the first character it cannot convert
      * @throws OutOfMemoryError when the buffer cannot be allocated
      */
     public PWCHAR(String s, boolean owns) {
@@ -84,6 +112,8 @@ public class PWCHAR extends StringWrapper {
      *
      * @param bytes the first contents, in the locale's multibyte encoding
      * @throws NullPointerException when {@code bytes} is null; nothing is allocated
+     * @throws IllegalArgumentException when the locale cannot decode the bytes before the first zero
+     *     byte whole; nothing is allocated
      * @throws OutOfMemoryError when the buffer cannot be allocated
      */
     public PWCHAR(byte[] bytes) {
@@ -97,11 +127,42 @@ public class PWCHAR extends StringWrapper {
      * @param bytes the first contents, in the locale's multibyte encoding
      * @param owns whether this wrapper frees the buffer when released
      * @throws NullPointerException when {@code bytes} is null; nothing is allocated
+     * @throws IllegalArgumentException when the locale cannot decode the bytes before the first zero
+     *     byte whole; nothing is allocated
      * @throws OutOfMemoryError when the buffer cannot be allocated
      */
     public PWCHAR(byte[] bytes, boolean owns) {
         super(owns);
         InitPWCHAR_pBa(bytes);
+        if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
+            liveRecord.created = true;
+        }
+    }
+
+    /**
+     * Allocates an owned buffer of {@code units.length + 1} units holding every unit of {@code units}
+     * as it is, with no locale, then a zero unit. A zero unit among them ends the C string there.
+     *
+     * @param units the first contents, in UTF-16 (as a Java string holds them: {@code s.toCharArray()})
+     * @throws NullPointerException when {@code units} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(char[] units) {
+        this(units, true);
+    }
+
+    /**
+     * Allocates a buffer of {@code units.length + 1} units holding every unit of {@code units} as it
+     * is, with no locale, then a zero unit. A zero unit among them ends the C string there.
+     *
+     * @param units the first contents, in UTF-16 (as a Java string holds them: {@code s.toCharArray()})
+     * @param owns whether this wrapper frees the buffer when released
+     * @throws NullPointerException when {@code units} is null; nothing is allocated
+     * @throws OutOfMemoryError when the buffer cannot be allocated
+     */
+    public PWCHAR(char[] units, boolean owns) {
+        super(owns);
+        InitPWCHAR_pCa(units);
         if (LiveWrappers.TRACKING) {  // nothing but this after the creation native: see CellWrapper.liveRecord
             liveRecord.created = true;
         }
@@ -117,11 +178,67 @@ public class PWCHAR extends StringWrapper {
         super(marker);
     }
 
+    /**
+     * {@inheritDoc}
+     *
+     * @throws IllegalArgumentException when the locale cannot convert {@code s} whole; nothing changes,
+     *     and the message names the first character it cannot convert
+     */
+    @Override
+    public void setString(String s) {
+        super.setString(s);
+    }
+
+    /**
+     * Writes every 16-bit unit of {@code s} as it is, with no locale, and a terminator to the start of
+     * the buffer; what follows keeps its value. A zero unit in {@code s} ends the C string there. Does
+     * nothing when the wrapper has no buffer.
+     *
+     * @param s the new contents
+     * @throws NullPointerException when {@code s} is null; nothing changes
+     * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
+     *     {@code s.length() + 1} units; nothing changes
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public void setUnits(String s) {
+        requireLive();
+        setUnits_pS(s);
+    }
+
+    /**
+     * {@inheritDoc}
+     *
+     * @throws IllegalArgumentException when the locale cannot decode the bytes before the first zero
+     *     byte whole; nothing changes
+     */
+    @Override
+    public void setBytes(byte[] bytes) {
+        super.setBytes(bytes);
+    }
+
+    /**
+     * {@inheritDoc}
+     *
+     * @throws IllegalStateException when the locale cannot encode a unit of the string, a lone surrogate
+     *     included (the message names it), or when the wrapper has been released
+     */
+    @Override
+    public byte[] toBytes() {
+        return super.toBytes();
+    }
+
     private native void InitPWCHAR_pI(int size);  // handler: InitSize
 
     private native void InitPWCHAR_pLjava_lang_String(String s);  // handler: InitString
 
     private native void InitPWCHAR_pBa(byte[] bytes);  // handler: InitBytes
+
+    private native void InitPWCHAR_pCa(char[] units);  // handler: InitUnits
+
+    private native void setUnits_pS(String s);  // handler: SetUnits
+
+    @Override
+    protected native long capacity_p();  // handler: Capacity
 
     @Override
     protected native String toString_p();  // handler: ToString

@@ -5,9 +5,9 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * buffer), shared with C++ code through its address. {@link PCHAR}, {@link PUCHAR} and
  * {@link PSCHAR} hold bytes, {@link PWCHAR} 16-bit units; each class says how text crosses.
  *
- * <p>The buffer's capacity is fixed when it is allocated. A write that does not fit a buffer the
- * library allocated is refused and changes nothing; the size of storage behind a proxy is the
- * business of the C++ code that made it.
+ * <p>The buffer's capacity is fixed when it is allocated, and {@link #capacity()} tells it. A write
+ * that does not fit a buffer the library allocated is refused and changes nothing; the size of
+ * storage behind a proxy is the business of the C++ code that made it.
  *
  * <p>A wrapper made by an owning constructor frees its buffer when it is released; one made with
  * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
@@ -43,6 +43,28 @@ public abstract class StringWrapper extends CellWrapper {
      */
     public int stringSize() {
         return stringSize;
+    }
+
+    /**
+     * The size of the buffer, when the library knows it: the number of the class's units (bytes for
+     * {@link PCHAR}, {@link PUCHAR} and {@link PSCHAR}, 16-bit units for {@link PWCHAR}) that it holds,
+     * <em>the terminator included</em>, so the longest string that fits has {@code capacity() - 1}
+     * units. The library knows the size of every buffer it allocated for a wrapper: {@code size + 1}
+     * for a buffer made with a size, the length of the first contents plus one otherwise (of the
+     * string's modified UTF-8 form in bytes, of the array). It never changes: writes such as
+     * {@link #setString(String)} leave it as it is. C++ code that writes into the buffer learns its
+     * size from the Java side, which passes this value along.
+     *
+     * @return the capacity, 1 or more, of a buffer the library allocated; 0 when the library does not
+     *     know the size, which is never the size of a buffer it allocated: a proxy (storage of C++ code,
+     *     whose size only that code knows), a wrapper without a buffer (handle 0), or a buffer whose
+     *     registry entry C++ code removed
+     * @throws IllegalStateException when the wrapper has been released
+     * @throws InternalError when the library cannot take its registry lock
+     */
+    public long capacity() {
+        requireLive();
+        return capacity_p();
     }
 
     /**
@@ -99,6 +121,9 @@ public abstract class StringWrapper extends CellWrapper {
         requireLive();
         setByte_pBa(bytes);
     }
+
+    /** @return the buffer's size in the class's units, terminator included; 0 when unknown (native) */
+    protected abstract long capacity_p();
 
     /** @return the string in the buffer (native) */
     protected abstract String toString_p();
