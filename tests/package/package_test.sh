@@ -81,11 +81,11 @@ version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 deb() { echo "${dist}/$1_${version}_$2.deb"; } # package arch
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
-# A second build from another clean copy, in a directory of another name and depth, on a machine
-# set otherwise: another language (zh_CN.GBK, one of the test locales, whose JVM writes Chinese),
-# time zone and umask.
+# A second build from another clean copy, in a directory of another name and depth whose path holds
+# a space, on a machine set otherwise: another language (zh_CN.GBK, one of the test locales, whose
+# JVM writes Chinese), time zone and umask.
 reproducible() {
-  local again="${work}/again/from/elsewhere" f differ=0
+  local again="${work}/again/from else/where" f differ=0
   (umask 0077 && LANG=zh_CN.GBK TZ=Pacific/Kiritimati \
     bash scripts/package.sh --work "${again}/build" --dist "${again}/dist" amd64 i386) >"${work}/again.log" 2>&1 ||
     { tail -n 40 "${work}/again.log"; return 1; }
