@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\xFF"
                    "b",
                    8,
-                   {0x61}, 1},
+                   {0x61},
+                   1},
         DecodeCase{"utf8_stops_at_truncated_sequence", "C.UTF-8", "a\xE4\xB8", 8, {0x61}, 1},
         DecodeCase{"stops_at_zero_byte", "C.UTF-8", std::string("a\0b", 3), 8, {0x61}, 1},
         DecodeCase{"utf8_rejects_encoded_surrogates", "C.UTF-8", "a\xED\xA0\xBD\xED\xB8\x80", 8, {0x61}, 1},
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\xC0\x80"
                    "b",
                    8,
-                   {0x61}, 1},
+                   {0x61},
+                   1},
         DecodeCase{"latin1_every_byte_is_a_character", "en_US.ISO-8859-1", "\xE9\x80\xFF", 8, {0xE9, 0x80, 0xFF}, 3},
         DecodeCase{"gbk_double_byte", "zh_CN.GBK", "a\xD6\xD0", 8, {0x61, 0x4E2D}, 3},
         DecodeCase{"gbk_single_byte_euro", "zh_CN.GBK", "\x80", 8, {0x20AC}, 1},
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "ab\xE9"
                    "c",
                    8,
-                   {0x61, 0x62}, 2},
+                   {0x61, 0x62},
+                   2},
         DecodeCase{"limit_cuts_without_terminator", "C.UTF-8", "abcdef", 3, {0x61, 0x62, 0x63}, 3},
         DecodeCase{"zero_limit_writes_nothing", "C.UTF-8", "abc", 0, {}, 0},
         DecodeCase{"pair_written_whole_at_exact_limit", "C.UTF-8", "\xF0\x9F\x98\x80", 2, {0xD83D, 0xDE00}, 4},
@@ -193,8 +196,7 @@ TEST_P(LongText, BulkConversionMatchesTheStepwiseRules) {
 
   Units bulk(c.limit + kSlack, kUnitSentinel);
   std::size_t decoded = 0;
-  const std::size_t written =
-      qev::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size(), &decoded);
+  const std::size_t written = qev::frame::MultibyteToUnits(bulk.data(), c.limit, bytes.data(), bytes.size(), &decoded);
   Units stepwise(c.limit + kSlack, kUnitSentinel);
   std::mbstate_t state{};
   std::size_t reference_decoded = 0;
@@ -204,7 +206,8 @@ TEST_P(LongText, BulkConversionMatchesTheStepwiseRules) {
   EXPECT_EQ(written, c.expected);
   EXPECT_EQ(written, reference);
   EXPECT_EQ(bulk, stepwise);  // the same units, terminator and untouched slack
-  EXPECT_EQ(decoded, reference_decoded);  // and the same place where the text stopped
+  // and the same place where the text stopped
+  EXPECT_EQ(decoded, reference_decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

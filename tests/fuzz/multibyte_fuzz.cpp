@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::unique_ptr<std::uint16_t[]> stepwise(new std::uint16_t[limit + 1]);
   std::mbstate_t state{};
   std::size_t reference_taken = 0;
-  const std::size_t reference = qev::frame::DecodeStepwise(stepwise.get(), limit, bytes, 0,
-                                                           qev::frame::TextEnd(bytes, count), state, 0, &reference_taken);
+  const std::size_t reference = qev::frame::DecodeStepwise(
+      stepwise.get(), limit, bytes, 0, qev::frame::TextEnd(bytes, count), state, 0, &reference_taken);
   if (reference != decoded || std::memcmp(stepwise.get(), units.get(), decoded * sizeof(std::uint16_t)) != 0) {
     std::abort();
   }
