@@ -27,7 +27,9 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * (a control character or a lone surrogate is named by its code alone). Which texts a locale
  * converts: in the "C" locale only ASCII; in a UTF-8 locale every string without U+0000 and without
  * characters beyond U+FFFF (whose modified UTF-8 forms are not UTF-8); in a single-byte locale such as
- * ISO-8859-1 every string, whose modified UTF-8 bytes become one unit each.
+ * ISO-8859-1 every string, whose modified UTF-8 bytes become one unit each; in a multibyte locale such
+ * as GBK a string whose modified UTF-8 bytes the locale decodes to their end, into whatever
+ * characters it reads there.
  *
  * <p>{@link #PWCHAR(char[])} and {@link #setUnits(String)} copy the 16-bit units of Java text into
  * the buffer as they are, with no locale: they never refuse a character, and what C++ code reads is
