@@ -164,16 +164,28 @@ public class PWCHAR extends StringWrapper {
      */
     public PWCHAR(char[] units, boolean owns) {
         super(owns, units.length + 1L);
+        // The one constructor with work after its creation native, so whatever that work needs is made
+        // ready before it: the view, and the release native, linked by a first call (linking runs Java
+        // code on this stack, where a StackOverflowError would strike the release itself).
+        if (!releaseLinked) {
+            linkRelease();
+        }
+        RWCHAR view = new RWCHAR(new __NullConstructor_());
         InitPWCHAR_pI(units.length);
-        // The buffer is entered: a copy that fails must not leave it to nobody, owned or not.
+        // The buffer is entered: a copy that fails (a StackOverflowError or OutOfMemoryError at any
+        // call, a subclass refused) must not leave it to nobody, owned or not. The release native is
+        // called from this frame, as the creation native was, so it has the stack that one had, and it
+        // runs no code of a subclass (deletep() may be overridden, and would run on an object whose
+        // subclass fields are not set yet). The wrapper stays unlisted (its record was never marked
+        // created), and its finalizer finds nothing left to release.
         try {
-            copyUnits(units, null, units.length);
+            copyUnits(view, units, null, units.length);
         } catch (Throwable failure) {
             delete_c_object = true;
-            deletep();
+            finalizer();
             throw failure;
         }
-        if (LiveWrappers.TRACKING) {
+        if (LiveWrappers.TRACKING) {  // nothing but this after the copy: see CellWrapper.liveRecord
             liveRecord.created = true;
         }
     }
@@ -219,14 +231,24 @@ public class PWCHAR extends StringWrapper {
                     "the text needs " + (length + 1L) + " 16-bit units with its terminator but the C buffer holds "
                             + capacity);
         }
-        copyUnits(null, s, length);
+        copyUnits(new RWCHAR(new __NullConstructor_()), null, s, length);
+    }
+
+    /** Whether {@link #finalizer()} has been linked, which {@link #PWCHAR(char[], boolean)} needs first. */
+    private static volatile boolean releaseLinked;
+
+    /** Links the release native by calling it for a proxy without storage, where it does nothing. */
+    private static void linkRelease() {
+        new PWCHAR(new __NullConstructor_()).finalizer();
+        releaseLinked = true;
     }
 
     /**
      * Writes {@code count} units of {@code units} or of {@code s} and a zero unit to the start of the
-     * buffer, through a view of one unit that walks the buffer; nothing when there is no buffer.
+     * buffer, through {@code view}, a proxy of one unit that walks the buffer; nothing when there is
+     * no buffer.
      */
-    private void copyUnits(char[] units, String s, int count) {
+    private void copyUnits(RWCHAR view, char[] units, String s, int count) {
         if (handle == 0) {
             if (getClass() != PWCHAR.class && !isNULL()) {
                 // The library keeps the address in a field that hides this class's: no view can find it.
@@ -235,7 +257,6 @@ public class PWCHAR extends StringWrapper {
             }
             return;
         }
-        RWCHAR view = new RWCHAR(new __NullConstructor_());
         try {
             view.handle = handle;
             for (int i = 0; i < count; i++) {

@@ -200,6 +200,12 @@ class WideStringWrapperTest {
             assertThrows(UnsupportedOperationException.class, () -> w.setUnits("abc"));
             assertEquals("xyz", w.toString(), "unchanged");
         }
+        // The constructor that failed frees the buffer itself: it runs none of the subclass's code on the
+        // half-made object (whose own fields are not set yet), so the failure it reports is the copy's.
+        e = assertThrows(UnsupportedOperationException.class,
+                () -> new HidingPints.CountingShadowingPwchar("abc".toCharArray()));
+        assertTrue(e.getMessage().contains("declares its own handle"), e.getMessage());
+        assertEquals(AllocSeam.allocations() - allocations, AllocSeam.frees() - frees, "every buffer is freed");
     }
 
     @Test
