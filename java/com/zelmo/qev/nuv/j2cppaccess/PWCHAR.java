@@ -220,6 +220,8 @@ public class PWCHAR extends StringWrapper {
      * @throws NullPointerException when {@code s} is null; nothing changes
      * @throws IndexOutOfBoundsException when the library allocated the buffer and it holds fewer than
      *     {@code s.length() + 1} units; nothing changes
+     * @throws UnsupportedOperationException when a subclass declares its own {@code handle}, which the
+     *     copy cannot reach; nothing changes
      * @throws IllegalStateException when the wrapper has been released
      */
     public void setUnits(String s) {
@@ -230,6 +232,12 @@ public class PWCHAR extends StringWrapper {
             throw new IndexOutOfBoundsException(
                     "the text needs " + (length + 1L) + " 16-bit units with its terminator but the C buffer holds "
                             + capacity);
+        }
+        if (capacity == 0 && handle != 0) {
+            // A proxy: its storage may still be a buffer the library allocated for a wrapper that is
+            // registered, whose size only the library knows. setBytes asks it and refuses, as setString
+            // does, a text that does not fit; zeros are what the copy writes over in any case.
+            setByte_pBa(new byte[length]);
         }
         copyUnits(new RWCHAR(new __NullConstructor_()), null, s, length);
     }

@@ -98,6 +98,18 @@ class StringCapacityTest {
         StringWrapper cxx = (StringWrapper) c.getConstructor(__NullConstructor_.class).newInstance(new __NullConstructor_());
         cxx.handle = w.handle;  // C++ code keeps the address
         assertEquals(0, cxx.capacity(), "a proxy");
+        // While the buffer's wrapper is registered, the library knows its size, and every writer of the
+        // proxy refuses a text that does not fit it.
+        String tooLong = "abcdefgh";
+        assertThrows(IndexOutOfBoundsException.class, () -> cxx.setString(tooLong));
+        if (cxx instanceof PWCHAR p) {
+            p.setString("kept");
+            IndexOutOfBoundsException e = assertThrows(IndexOutOfBoundsException.class, () -> p.setUnits(tooLong));
+            assertEquals("the text needs 9 16-bit units with its terminator but the C buffer holds 8", e.getMessage());
+            assertEquals("kept", p.toString(), "nothing changes");
+            p.setUnits("1234567");
+            assertEquals("1234567", w.toString());
+        }
         w.close();
         assertEquals(0, cxx.capacity(), "left to C++ code");
         cxx.delete_c_object = true;  // as C++ code would, taking the buffer over
