@@ -1,6 +1,8 @@
 // Locale multibyte text <-> 16-bit units, through the C library's restartable conversions.
 #include "multibyte.h"
 
+#include <langinfo.h>
+
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -69,7 +71,7 @@ std::size_t TextEnd(const char *bytes, std::size_t byte_count) noexcept {
 }
 
 std::size_t DecodeStepwise(std::uint16_t *units, std::size_t unit_limit, const char *bytes, std::size_t in,
-                           std::size_t end, std::mbstate_t &state, std::size_t out) noexcept {
+                           std::size_t end, std::mbstate_t &state, std::size_t out, std::size_t *decoded) noexcept {
   while (in < end) {
     wchar_t wide = 0;
     const std::size_t used = std::mbrtowc(&wide, bytes + in, end - in, &state);
@@ -79,14 +81,16 @@ std::size_t DecodeStepwise(std::uint16_t *units, std::size_t unit_limit, const c
     if (!PutCharacter(units, unit_limit, out, wide)) break;
     in += used;
   }
+  if (decoded != nullptr) *decoded = in;
   return Terminate(units, unit_limit, out);
 }
 
-std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes,
-                             std::size_t byte_count) noexcept {
+std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const char *bytes, std::size_t byte_count,
+                             std::size_t *decoded) noexcept {
   // The C library converts runs of characters in one call far faster than one character at a time,
-  // so the text goes through mbsnrtowcs in chunks. A chunk that meets an undecodable sequence is done
-  // again character by character from its start, which stops exactly where the stepwise rules stop.
+  // so the text goes through mbsnrtowcs in chunks. A chunk that meets an undecodable sequence, or a
+  // character that does not fit, is done again character by character from its start, which stops
+  // exactly where the stepwise rules stop and tells where that is.
   const std::size_t end = TextEnd(bytes, byte_count);
   std::mbstate_t state{};
   std::size_t in = 0;
@@ -95,26 +99,39 @@ std::size_t MultibyteToUnits(std::uint16_t *units, std::size_t unit_limit, const
   while (in < end && out < unit_limit) {
     const char *source = bytes + in;
     const std::mbstate_t before = state;
+    const std::size_t out_before = out;
     // Every character takes at least one unit, so converting more than the room left is wasted.
     const std::size_t wanted = unit_limit - out < kBulkChunk ? unit_limit - out : kBulkChunk;
     const std::size_t converted = mbsnrtowcs(chunk, &source, end - in, wanted, &state);
     if (converted == kInvalid) {
       state = before;
-      return DecodeStepwise(units, unit_limit, bytes, in, end, state, out);
+      return DecodeStepwise(units, unit_limit, bytes, in, end, state, out, decoded);
     }
     for (std::size_t i = 0; i < converted; ++i) {
-      if (!PutCharacter(units, unit_limit, out, chunk[i])) return Terminate(units, unit_limit, out);
+      if (!PutCharacter(units, unit_limit, out, chunk[i])) {
+        // The same units again, up to the character that does not fit, and where it starts.
+        state = before;
+        return DecodeStepwise(units, unit_limit, bytes, in, end, state, out_before, decoded);
+      }
     }
     if (source == nullptr) break;  // a decoded zero character ends the text
     const auto next = static_cast<std::size_t>(source - bytes);
     if (next == in) break;  // nothing taken: a sequence cut off by the end of the input
+    if (std::mbsinit(&state) == 0) {
+      // The C library keeps the start of a character that the end of the input cuts off in the state,
+      // as if it had been taken (or the encoding has shift states). The stepwise rules give the same
+      // units and tell whether, and where, the text stopped.
+      state = before;
+      return DecodeStepwise(units, unit_limit, bytes, in, end, state, out_before, decoded);
+    }
     in = next;
   }
+  if (decoded != nullptr) *decoded = in;
   return Terminate(units, unit_limit, out);
 }
 
-std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units,
-                             std::size_t unit_count) noexcept {
+std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uint16_t *units, std::size_t unit_count,
+                             std::size_t *encoded) noexcept {
   std::mbstate_t state{};
   char form[MB_LEN_MAX];
   char reset[MB_LEN_MAX];
@@ -142,6 +159,7 @@ std::size_t UnitsToMultibyte(char *bytes, std::size_t byte_limit, const std::uin
   std::memcpy(bytes + out, reset, reset_length);  // fits: reserved with the last character
   out += reset_length;
   if (out < byte_limit) bytes[out] = '\0';
+  if (encoded != nullptr) *encoded = in;
   return out;
 }
 
@@ -149,6 +167,11 @@ std::size_t UnitLength(const std::uint16_t *units) noexcept {
   std::size_t length = 0;
   while (units[length] != 0) ++length;
   return length;
+}
+
+const char *LocaleCodeset() noexcept {
+  const char *codeset = nl_langinfo(CODESET);
+  return codeset != nullptr ? codeset : "";
 }
 
 }  // namespace qev::frame

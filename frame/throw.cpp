@@ -22,6 +22,10 @@ const char *ClassName(JavaError error) noexcept {
       return "java/lang/InternalError";
     case JavaError::kUnsatisfiedLink:
       return "java/lang/UnsatisfiedLinkError";
+    case JavaError::kIllegalArgument:
+      return "java/lang/IllegalArgumentException";
+    case JavaError::kIllegalState:
+      return "java/lang/IllegalStateException";
   }
   return "java/lang/InternalError";
 }

@@ -14,6 +14,8 @@ enum class JavaError {
   kNoClassDefFound,
   kInternal,
   kUnsatisfiedLink,
+  kIllegalArgument,
+  kIllegalState,
 };
 
 // Throws a new exception of the given class with the message, unless one is already pending (the

@@ -289,6 +289,21 @@ QEVDJ_API void JNICALL QEVDJsetWCharArray1_1(JNIEnv *env, jobjectArray array, ji
 
 QEVDJ_END_DECLS
 
+/*
+ * The size of a string wrapper's buffer. No export tells how many bytes or units the buffer of a
+ * PCHAR, PUCHAR, PSCHAR or PWCHAR holds: C++ code that writes into it learns the size from the Java
+ * side, whose method capacity() (a long, "()J") gives it for every buffer the library allocated for a
+ * wrapper, in bytes for PCHAR, PUCHAR and PSCHAR and in 16-bit units for PWCHAR, the terminator
+ * included: the buffer takes capacity() - 1 characters and the terminator. Generated code gets it as
+ * an argument that the Java side passes beside the wrapper, or calls the method through JNI
+ * (CallLongMethod) on a wrapper of the package's own classes. It is 0 for a proxy (storage of C++
+ * code, whose size only that code knows), which is never the size of one of the library's buffers. A
+ * released wrapper raises IllegalStateException. The int field stringSize of a proxy is the length of
+ * the C string it was made for, not a size. The library's own writers (setString, setBytes and
+ * PWCHAR's setUnits) refuse with IndexOutOfBoundsException a text that does not fit a buffer whose
+ * size they know, and cannot check storage of C++ code.
+ */
+
 #ifdef __cplusplus
 /* C++ only: the storage of a wrapper or proxy as a T*, the address in the object's field `handle`
  * (read with QEVDJgetHandle). It is nullptr when that address is 0 (a released wrapper, a proxy for a

@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "frame/alloc.h"
@@ -48,8 +49,10 @@ void ThrowAddressesTaken(JNIEnv *env) noexcept;
 
 // The creation protocol: finds handle and delete_c_object, allocates `bytes`, lets fill(void*) write
 // the first contents, then publishes the cell. Allocation failure throws OutOfMemoryError; nothing is
-// entered and handle stays as it was. Every cell a wrapper gets is entered with its capacity, so a
-// writer never meets a buffer of the library without its bound.
+// entered and handle stays as it was. A fill may refuse its contents by returning false with an
+// exception pending: the cell is freed, nothing is entered and handle stays as it was. Every cell a
+// wrapper gets is entered with its capacity, so a writer never meets a buffer of the library without
+// its bound.
 template <typename Fill>
 void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexcept {
   CellFields fields{};
@@ -61,7 +64,11 @@ void CreateCell(JNIEnv *env, jobject self, std::size_t bytes, Fill &&fill) noexc
       ThrowCellOutOfMemory(env, bytes);
       return;
     }
-    fill(cell.get());
+    if constexpr (std::is_same_v<decltype(fill(cell.get())), bool>) {
+      if (!fill(cell.get())) return;  // the cell is freed with `cell`
+    } else {
+      fill(cell.get());
+    }
     if (PublishCell(env, self, fields, &cell, bytes) != PublishOutcome::kAddressTaken) return;
     taken[attempt] = std::move(cell);
   }

@@ -16,16 +16,20 @@ struct ByteText {
   static constexpr char kUnitName[] = "bytes";
   // The buffer holds a Java string's modified UTF-8 form byte for byte.
   static constexpr bool kHoldsModifiedUtf8 = true;
+  // Every text goes in byte for byte: nothing is refused.
+  static constexpr bool kMayRefuse = false;
 
   // The modified UTF-8 form goes in unchanged. It has no zero byte (U+0000 is C0 80), so the
   // string reads back whole.
-  static void FromUtf8(C *buffer, std::size_t, const char *utf, std::size_t length) noexcept {
+  static bool FromUtf8(JNIEnv *, C *buffer, std::size_t, const char *utf, std::size_t length) noexcept {
     std::memcpy(buffer, utf, length);
+    return true;
   }
 
   // The rule of strncpy bounded by the array's length: the bytes before the first zero byte.
-  static void FromBytes(C *buffer, std::size_t, const jbyte *bytes, std::size_t count) noexcept {
+  static bool FromBytes(JNIEnv *, C *buffer, std::size_t, const jbyte *bytes, std::size_t count) noexcept {
     std::memcpy(buffer, bytes, frame::TextEnd(reinterpret_cast<const char *>(bytes), count));
+    return true;
   }
 
   // The bytes are taken as modified UTF-8. Bytes that are not (placed by a byte array or by C++

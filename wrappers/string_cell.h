@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "frame/jni_guards.h"
 #include "frame/multibyte.h"
@@ -43,10 +45,14 @@ inline jbyteArray NewJavaBytes(JNIEnv *env, const jbyte *data, std::size_t lengt
 //   Unit                                       the buffer's element
 //   kUnitName                                  "bytes" or "16-bit units", for messages
 //   kHoldsModifiedUtf8                         whether FromUtf8 copies the modified UTF-8 form unchanged
-//   FromUtf8(buffer, limit, utf, length)       writes at most `limit` units made from modified UTF-8
-//   FromBytes(buffer, limit, bytes, count)     writes at most `limit` units made from a Java byte array
+//   kMayRefuse                                 whether the From... functions can refuse a text
+//   FromUtf8(env, buffer, limit, utf, length)  writes at most `limit` units made from modified UTF-8
+//   FromBytes(env, buffer, limit, bytes, count)   writes at most `limit` units made from a Java byte array
 //   ToJavaString(env, buffer), ToJavaBytes(env, buffer)   read a live buffer
-// The From... functions write into storage that is already zero, so they need not terminate.
+// The From... functions write into storage that is already zero, so they need not terminate. They
+// return true when the whole text went in; false, with an exception pending, when it cannot (a
+// conversion that stops part-way), and then what they wrote is discarded: a creation frees the new
+// buffer, a write leaves the wrapper's buffer as it was.
 //
 // Every entry is noexcept and raises only Java exceptions. A null argument raises
 // NullPointerException and changes nothing. The entries are the natives of the Java classes, which the
@@ -62,7 +68,7 @@ struct StringCell {
                         static_cast<int>(size));
       return;
     }
-    Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept {});
+    Create(env, self, static_cast<std::size_t>(size), [](Unit *) noexcept { return true; });
   }
 
   // A buffer of L + 1 units, L the length of the string's modified UTF-8 form in bytes.
@@ -71,8 +77,9 @@ struct StringCell {
     frame::Utf8Chars utf(env, text);
     if (!utf.ok()) return;  // OutOfMemoryError pending
     const std::size_t length = std::strlen(utf.get());
-    Create(env, self, length,
-           [&utf, length](Unit *buffer) noexcept { Text::FromUtf8(buffer, length, utf.get(), length); });
+    Create(env, self, length, [env, &utf, length](Unit *buffer) noexcept {
+      return Text::FromUtf8(env, buffer, length, utf.get(), length);
+    });
   }
 
   // A buffer of n + 1 units for an array of n bytes.
@@ -82,8 +89,9 @@ struct StringCell {
     frame::ByteElements elements(env, bytes, frame::ByteElements::kReadOnly);
     if (!elements.ok()) return;  // OutOfMemoryError pending
     const auto count = static_cast<std::size_t>(elements.length());
-    Create(env, self, count,
-           [&elements, count](Unit *buffer) noexcept { Text::FromBytes(buffer, count, elements.get(), count); });
+    Create(env, self, count, [env, &elements, count](Unit *buffer) noexcept {
+      return Text::FromBytes(env, buffer, count, elements.get(), count);
+    });
   }
 
   // The string in the buffer; "" when the handle is 0.
@@ -102,7 +110,8 @@ struct StringCell {
   }
 
   // Overwrites the first L + 1 units of the buffer with the string. Nothing is stored when the handle
-  // is 0, or when the library allocated the buffer and it is smaller (IndexOutOfBoundsException).
+  // is 0, when the library allocated the buffer and it is smaller (IndexOutOfBoundsException), or when
+  // the Text refuses the string (its exception).
   static void SetString(JNIEnv *env, jobject self, jstring text) noexcept {
     if (!frame::RequireArgument(env, text, "string")) return;
     Unit *buffer = CellOf<Unit>(env, self);
@@ -116,13 +125,15 @@ struct StringCell {
     if (!utf.ok()) return;
     const std::size_t length = std::strlen(utf.get());
     if (!Fits(env, buffer, length)) return;
-    std::fill_n(buffer, length + 1, Unit{0});
-    Text::FromUtf8(buffer, length, utf.get(), length);
+    Overwrite(env, buffer, length, [env, &utf, length](Unit *target) noexcept {
+      return Text::FromUtf8(env, target, length, utf.get(), length);
+    });
   }
 
   // Overwrites the first n + 1 units of the buffer from an array of n bytes; units after them keep
-  // their values behind the new terminator. Nothing is stored when the handle is 0, or when the
-  // library allocated the buffer and it is smaller (IndexOutOfBoundsException).
+  // their values behind the new terminator. Nothing is stored when the handle is 0, when the library
+  // allocated the buffer and it is smaller (IndexOutOfBoundsException), or when the Text refuses the
+  // bytes (its exception).
   static void SetBytes(JNIEnv *env, jobject self, jbyteArray bytes) noexcept {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     Unit *buffer = CellOf<Unit>(env, self);
@@ -139,8 +150,9 @@ struct StringCell {
     if (!elements.ok()) return;
     const auto count = static_cast<std::size_t>(elements.length());
     if (!Fits(env, buffer, count)) return;
-    std::fill_n(buffer, count + 1, Unit{0});
-    Text::FromBytes(buffer, count, elements.get(), count);
+    Overwrite(env, buffer, count, [env, &elements, count](Unit *target) noexcept {
+      return Text::FromBytes(env, target, count, elements.get(), count);
+    });
   }
 
   static void Finalize(JNIEnv *env, jobject self) noexcept {
@@ -179,8 +191,10 @@ struct StringCell {
   }
 #endif
 
-  // Allocates and publishes a buffer of length + 1 zero units, then lets fill write the text. A size
-  // that does not fit the address space raises OutOfMemoryError before anything is allocated.
+ protected:
+  // Allocates a buffer of length + 1 zero units, lets fill write the text and publishes the buffer; a
+  // fill that returns false (exception pending) leaves nothing allocated or entered. A size that does
+  // not fit the address space raises OutOfMemoryError before anything is allocated.
   template <typename Fill>
   static void Create(JNIEnv *env, jobject self, std::size_t length, Fill &&fill) noexcept {
     if (length >= std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
@@ -190,11 +204,45 @@ struct StringCell {
       return;
     }
     const std::size_t units = length + 1;
-    registry::CreateCell(env, self, units * sizeof(Unit), [units, &fill](void *cell) noexcept {
+    registry::CreateCell(env, self, units * sizeof(Unit), [units, &fill](void *cell) noexcept -> bool {
       auto *buffer = static_cast<Unit *>(cell);
       std::fill_n(buffer, units, Unit{0});
-      fill(buffer);
+      return fill(buffer);
     });
+  }
+
+  // Units that a refusable write converts into before any of them reaches the buffer; on the stack for
+  // short texts.
+  static constexpr std::size_t kScratchUnits = 256;
+
+  // Overwrites units 0 to length of the buffer with what fill writes into length + 1 zero units. When
+  // the Text may refuse, fill writes into scratch storage first, which is copied only once it has
+  // succeeded, so a refused write leaves the buffer as it was. The buffer holds length + 1 units (the
+  // caller has checked what the registry knows).
+  template <typename Fill>
+  static void Overwrite(JNIEnv *env, Unit *buffer, std::size_t length, Fill &&fill) noexcept {
+    if constexpr (!Text::kMayRefuse) {
+      std::fill_n(buffer, length + 1, Unit{0});
+      (void)fill(buffer);
+    } else {
+      Unit small[kScratchUnits];
+      std::unique_ptr<Unit[]> large;
+      Unit *scratch = small;
+      if (length >= kScratchUnits) {
+        if (length < std::numeric_limits<std::size_t>::max() / sizeof(Unit)) {
+          large.reset(new (std::nothrow) Unit[length + 1]);
+        }
+        if (!large) {
+          frame::ThrowJavaF(env, frame::JavaError::kOutOfMemory, "cannot allocate %zu %s to convert a text into",
+                            length + 1, Text::kUnitName);
+          return;
+        }
+        scratch = large.get();
+      }
+      std::fill_n(scratch, length + 1, Unit{0});
+      if (!fill(scratch)) return;
+      std::copy_n(scratch, length + 1, buffer);
+    }
   }
 
   // Whether `length` units and a terminator fit the buffer. A buffer that the library allocated has

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_double.h"
 #include "frame/names.h"
 #include "java_natives.h"
 #include "jvm_harness.h"
@@ -56,6 +57,69 @@ TEST_F(NativesWithExceptionPendingTest, TheExceptionPendingBeforeANativeIsPendin
     EXPECT_TRUE(after != nullptr && env->IsSameObject(after, thrown) == JNI_TRUE)
         << "the exception pending before the call is no longer pending";
   }
+}
+
+// PWCHAR's conversions refuse text that the locale cannot convert with an exception of their own,
+// which they do not raise over one that is pending: the pending exception stays, unchanged, and the
+// refused text is not stored in part (no cell kept for a creation, the old content for a write).
+TEST_F(NativesWithExceptionPendingTest, ARefusedConversionKeepsThePendingExceptionAndStoresNothing) {
+  JNIEnv *env = env_;
+  qev_test::ScopedLocale locale("C");
+  ASSERT_TRUE(locale.ok());
+  jclass pwchar = FindClass(Pkg("PWCHAR").c_str());
+  jobject live = NewWith(Pkg("PWCHAR").c_str(), "(Ljava/lang/String;)V", env->NewStringUTF("abcdef"));
+  ASSERT_NE(live, nullptr);
+  const jchar *buffer = reinterpret_cast<const jchar *>(QEVDJgetHandle(env, live));
+  const std::u16string before(reinterpret_cast<const char16_t *>(buffer), 7);
+  jstring refused = env->NewStringUTF("a\xC3\xA9");  // U+00E9: not in the "C" locale
+  jbyteArray refused_bytes = env->NewByteArray(2);
+  const jbyte bytes[] = {0x41, static_cast<jbyte>(0xE9)};
+  env->SetByteArrayRegion(refused_bytes, 0, 2, bytes);
+
+  struct Case {
+    const char *native;
+    std::function<void()> call;
+  };
+  jobject fresh = env->AllocObject(pwchar);
+  const std::vector<Case> cases = {
+      {"InitPWCHAR_pLjava_lang_String",
+       [&] {
+         QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)
+         (env, fresh, refused);
+       }},
+      {"InitPWCHAR_pBa",
+       [&] {
+         QEV_NATIVE(PWCHAR, InitPWCHAR_1pBa)
+         (env, fresh, refused_bytes);
+       }},
+      {"setString_pS",
+       [&] {
+         QEV_NATIVE(PWCHAR, setString_1pS)
+         (env, live, refused);
+       }},
+      {"setByte_pBa",
+       [&] {
+         QEV_NATIVE(PWCHAR, setByte_1pBa)
+         (env, live, refused_bytes);
+       }},
+  };
+  jclass pending_class = FindClass("java/lang/IllegalStateException");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.native);
+    const long long kept = QEVDJTestAllocationCount() - QEVDJTestFreeCount();
+    ASSERT_EQ(env->ThrowNew(pending_class, "pending before the call"), 0);
+    jthrowable thrown = env->ExceptionOccurred();
+    c.call();
+    jthrowable after = env->ExceptionOccurred();
+    env->ExceptionClear();
+    EXPECT_TRUE(after != nullptr && env->IsSameObject(after, thrown) == JNI_TRUE)
+        << "the exception pending before the call is no longer pending";
+    EXPECT_EQ(QEVDJTestAllocationCount() - QEVDJTestFreeCount(), kept) << "no cell kept";
+    EXPECT_EQ(QEVDJgetHandle(env, fresh), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(buffer), 7), before) << "buffer unchanged";
+  }
+  env->CallVoidMethod(live, env->GetMethodID(pwchar, "close", "()V"));
+  EXPECT_EQ(TakeException(), "");
 }
 
 }  // namespace

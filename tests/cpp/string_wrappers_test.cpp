@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_double.h"
 #include "frame/handle.h"
 #include "frame/names.h"
 #include "java_natives.h"
@@ -92,6 +93,43 @@ class StringWrapperTest : public JniTest {
     return qev::frame::HandleToPtr<T>(QEVDJgetHandle(env_, w));
   }
   jint StringSize(jobject obj) { return env_->GetIntField(obj, Field(obj, "stringSize", "I")); }
+
+  // capacity(), as generated code reaches a buffer's size through the Java side (the header says so):
+  // the size of each buffer the library allocated, in the class's units with the terminator, whatever
+  // is written into it and whether or not C++ code removed its entry; 0 for a proxy over C++ storage.
+  void CheckCapacity(const char *cls, const void *cxx_storage) {
+    const std::string name = Pkg(cls);
+    auto capacity = [this](jobject w) {
+      const jlong value = env_->CallLongMethod(w, env_->GetMethodID(env_->GetObjectClass(w), "capacity", "()J"));
+      EXPECT_EQ(TakeException(), "");
+      return value;
+    };
+    jobject sized = NewWith(name.c_str(), "(I)V", static_cast<jint>(5));
+    EXPECT_EQ(capacity(sized), 6);
+    std::memcpy(Buffer<char>(sized), "abcd", 4);  // what C++ code writes leaves the size as it was
+    EXPECT_EQ(capacity(sized), 6);
+    jobject from_string = NewWith(name.c_str(), "(Ljava/lang/String;)V", Str("abc"));
+    EXPECT_EQ(capacity(from_string), 4);
+    jobject from_bytes = NewWith(name.c_str(), "([B)V", Bytes(std::string("a\0b\0", 4)));
+    EXPECT_EQ(capacity(from_bytes), 5);
+
+    jobject proxy = QEVDJGetorCreateJavaObject(env_, name.c_str(), cxx_storage);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(capacity(proxy), 0);
+
+    // C++ code takes the entry out (and deletes its reference, as whoever removes an entry does): the
+    // wrapper keeps its buffer, and its size.
+    const void *address = Buffer<const void>(from_string);
+    jobject entered = QEVDJGetJavaObject(address);
+    ASSERT_NE(entered, nullptr);
+    QEVDJRemoveEntry(address);
+    env_->DeleteGlobalRef(entered);
+    EXPECT_EQ(capacity(from_string), 4);
+    Release(sized);
+    Release(from_string);
+    Release(from_bytes);
+  }
+
   // close(), as Java code releases a wrapper.
   void Release(jobject w) {
     env_->CallVoidMethod(w, env_->GetMethodID(env_->GetObjectClass(w), "close", "()V"));
@@ -107,6 +145,11 @@ class ByteStringTest : public StringWrapperTest {
   static Cell C(unsigned value) { return static_cast<Cell>(value); }
 };
 TYPED_TEST_SUITE(ByteStringTest, ByteRows);
+
+TYPED_TEST(ByteStringTest, CapacityIsKnownForTheLibrarysBuffersOnly) {
+  char cxx[16] = "a C++ string";
+  this->CheckCapacity(TypeParam::kClass, cxx);
+}
 
 // The buffer, as generated code sees it through the address, holds what each creation native and
 // each writer promise, and what C++ code writes is what Java reads.
@@ -212,18 +255,97 @@ TEST_F(WideStringTest, UnitsThroughTheAddress) {
   // Three bytes for one unit: the temporary is sized by the locale's longest form.
   EXPECT_EQ(Contents(n_.to_bytes(env_, cjk)), "\xE4\xB8\xAD");
 
-  // C++ code writes units the locale cannot encode: toString passes them on unchanged, toBytes stops
-  // before the lone surrogate.
+  // C++ code writes units the locale cannot encode: toString passes them on unchanged, toBytes
+  // refuses the lone surrogate rather than give the bytes before it.
   char16_t *w = Buffer<char16_t>(cjk);
   w[0] = u'a';
   w[1] = 0xD800;
   w[2] = u'b';
   EXPECT_EQ(Units(n_.to_string(env_, cjk)), std::u16string(u"a\xD800"
                                                            u"b"));
-  EXPECT_EQ(Contents(n_.to_bytes(env_, cjk)), "a");
-  EXPECT_EQ(TakeException(), "");
+  EXPECT_EQ(n_.to_bytes(env_, cjk), nullptr);
+  EXPECT_EQ(TakeExceptionText(),
+            "java.lang.IllegalStateException: cannot convert U+D800 at index 1 of the C wide string in the locale's "
+            "codeset UTF-8");
   Release(emoji);
   Release(cjk);
+}
+
+TEST_F(WideStringTest, CapacityIsKnownForTheLibrarysBuffersOnly) {
+  char16_t cxx[16] = u"a C++ string";
+  CheckCapacity("PWCHAR", cxx);
+}
+
+// A text that the locale cannot convert whole is refused with the exception that names where it
+// stops: a creation makes no global reference and keeps no cell, a write leaves the buffer as it was
+// (through the scratch storage on the stack, and on the heap for a long text), and every string and
+// array taken is given back.
+TEST_F(WideStringTest, RefusedTextLeavesNothingBehind) {
+  const std::u16string long_initial(300, u'z');
+  jobject live = NewWrapper("PWCHAR");
+  n_.init_string(env_, live, Str16(long_initial));
+  const jchar *buffer = Buffer<const jchar>(live);
+  const std::u16string before(reinterpret_cast<const char16_t *>(buffer), 301);
+
+  qev_test::ScopedLocale locale("C");
+  ASSERT_TRUE(locale.ok());
+  const std::string refused_string =
+      "java.lang.IllegalArgumentException: cannot convert '\xC3\xBC' (U+00FC) at index 2 of the string in the "
+      "locale's codeset ANSI_X3.4-1968";
+  const std::string refused_bytes =
+      "java.lang.IllegalArgumentException: cannot convert the bytes from index 1 of the array (E9 42) in the "
+      "locale's codeset ANSI_X3.4-1968";
+  struct Case {
+    const char *name;
+    std::function<void()> call;
+    std::string exception;
+  };
+  jobject fresh = NewWrapper("PWCHAR");
+  const std::vector<Case> cases = {
+      {"create from a string", [&] { n_.init_string(env_, fresh, Str16(u"Gr\u00FC\u00DFe")); }, refused_string},
+      {"create from bytes",
+       [&] {
+         n_.init_bytes(env_, fresh,
+                       Bytes("A\xE9"
+                             "B"));
+       },
+       refused_bytes},
+      {"set a string", [&] { n_.set_string(env_, live, Str16(u"Gr\u00FC\u00DFe")); }, refused_string},
+      {"set bytes",
+       [&] {
+         n_.set_bytes(env_, live,
+                      Bytes("A\xE9"
+                            "B"));
+       },
+       refused_bytes},
+      {"set a long string", [&] { n_.set_string(env_, live, Str16(std::u16string(280, u'a') + u"\u00E9")); },
+       "java.lang.IllegalArgumentException: cannot convert '\xC3\xA9' (U+00E9) at index 280 of the string in the "
+       "locale's codeset ANSI_X3.4-1968"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long kept = QEVDJTestAllocationCount() - QEVDJTestFreeCount();
+    qev_test::JniCounts counts;
+    {
+      qev_test::JniTable counting(env_);
+      c.call();
+      counts = counting.counts();
+    }
+    EXPECT_EQ(TakeExceptionText(), c.exception);
+    EXPECT_EQ(QEVDJTestAllocationCount() - QEVDJTestFreeCount(), kept) << "no cell kept";
+    EXPECT_EQ(counts.global_refs_made, 0);
+    EXPECT_EQ(counts.utf_chars(), 0);
+    EXPECT_EQ(counts.byte_elements(), 0);
+    EXPECT_EQ(QEVDJgetHandle(env_, fresh), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(buffer), 301), before) << "buffer unchanged";
+  }
+
+  // The same long write that the locale converts goes through the same scratch storage.
+  n_.set_string(env_, live, Str16(std::u16string(280, u'a') + u"b"));
+  EXPECT_EQ(TakeException(), "");
+  EXPECT_EQ(Units(n_.to_string(env_, live)), std::u16string(280, u'a') + u"b");
+  EXPECT_EQ(buffer[282], u'z');
+  Release(live);
 }
 
 TEST_F(WideStringTest, ProxyOverACxxWideString) {
@@ -355,7 +477,39 @@ TEST_P(BalancedTest, ReleasesWhatItAcquires) {
                                                                                    "java.lang.NullPointerException", 0 \
   }
 
-INSTANTIATE_TEST_SUITE_P(Paths, BalancedTest, ::testing::Values(BALANCE_CASES(PCHAR), BALANCE_CASES(PWCHAR)),
+// PWCHAR's conversions that the locale refuses give back what they took too.
+const BalanceCase kRefusedConversions[] = {
+    {"PWCHAR_init_string_refused", "PWCHAR", 4,
+     [](JNIEnv *e, jobject, StringWrapperTest &t) {
+       qev_test::ScopedLocale locale("C");
+       jobject fresh = t.NewWrapper("PWCHAR");
+       QEV_NATIVE(PWCHAR, InitPWCHAR_1pLjava_1lang_1String)(e, fresh, t.Str("\xC3\xA9"));
+     },
+     "java.lang.IllegalArgumentException", 1},
+    {"PWCHAR_init_bytes_refused", "PWCHAR", 4,
+     [](JNIEnv *e, jobject, StringWrapperTest &t) {
+       qev_test::ScopedLocale locale("C");
+       jobject fresh = t.NewWrapper("PWCHAR");
+       QEV_NATIVE(PWCHAR, InitPWCHAR_1pBa)(e, fresh, t.Bytes("\xE9"));
+     },
+     "java.lang.IllegalArgumentException", 1},
+    {"PWCHAR_set_string_refused", "PWCHAR", 4,
+     [](JNIEnv *e, jobject w, StringWrapperTest &t) {
+       qev_test::ScopedLocale locale("C");
+       QEV_NATIVE(PWCHAR, setString_1pS)(e, w, t.Str("\xC3\xA9"));
+     },
+     "java.lang.IllegalArgumentException", 1},
+    {"PWCHAR_set_bytes_refused", "PWCHAR", 4,
+     [](JNIEnv *e, jobject w, StringWrapperTest &t) {
+       qev_test::ScopedLocale locale("C");
+       QEV_NATIVE(PWCHAR, setByte_1pBa)(e, w, t.Bytes("\xE9"));
+     },
+     "java.lang.IllegalArgumentException", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, BalancedTest,
+                         ::testing::Values(BALANCE_CASES(PCHAR), BALANCE_CASES(PWCHAR), kRefusedConversions[0],
+                                           kRefusedConversions[1], kRefusedConversions[2], kRefusedConversions[3]),
                          [](const ::testing::TestParamInfo<BalanceCase> &info) {
                            return std::string(info.param.name);
                          });

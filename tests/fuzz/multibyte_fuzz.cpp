@@ -1,7 +1,7 @@
 // Locale bytes <-> 16-bit units: never a unit or byte past the given limit (buffers are exactly that
 // large, so the address sanitizer sees any overrun), the terminator rule, and the round trip: units
 // decoded from any input encode to bytes that decode to the same units; the bulk decoding agrees with
-// the character-by-character one.
+// the character-by-character one, on the units and on where the text stopped.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t count = size - 2;
 
   std::unique_ptr<std::uint16_t[]> units(new std::uint16_t[limit + 1]);
-  const std::size_t decoded = MultibyteToUnits(units.get(), limit, bytes, count);
+  std::size_t taken = 0;
+  const std::size_t decoded = MultibyteToUnits(units.get(), limit, bytes, count, &taken);
   if (decoded > limit) std::abort();
+  if (taken > qev::frame::TextEnd(bytes, count)) std::abort();
   if (decoded < limit && units[decoded] != 0) std::abort();
   for (std::size_t i = 0; i < decoded; ++i) {
     if (units[i] == 0) std::abort();  // decoding stops at a zero byte, it never yields one
@@ -35,17 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // The bulk conversion stops exactly where the character-by-character rules stop.
   std::unique_ptr<std::uint16_t[]> stepwise(new std::uint16_t[limit + 1]);
   std::mbstate_t state{};
-  const std::size_t reference =
-      qev::frame::DecodeStepwise(stepwise.get(), limit, bytes, 0, qev::frame::TextEnd(bytes, count), state, 0);
+  std::size_t reference_taken = 0;
+  const std::size_t reference = qev::frame::DecodeStepwise(
+      stepwise.get(), limit, bytes, 0, qev::frame::TextEnd(bytes, count), state, 0, &reference_taken);
   if (reference != decoded || std::memcmp(stepwise.get(), units.get(), decoded * sizeof(std::uint16_t)) != 0) {
     std::abort();
   }
+  if (reference_taken != taken) std::abort();
 
   // Encode into exactly enough room for MB_CUR_MAX bytes per unit and a terminator.
   const std::size_t room = decoded * MB_CUR_MAX + 1;
   std::unique_ptr<char[]> encoded(new char[room]);
-  const std::size_t written = UnitsToMultibyte(encoded.get(), room, units.get(), decoded);
+  std::size_t encoded_units = 0;
+  const std::size_t written = UnitsToMultibyte(encoded.get(), room, units.get(), decoded, &encoded_units);
   if (written >= room || encoded[written] != 0) std::abort();
+  if (encoded_units != decoded) std::abort();  // decoded units always encode whole in their own locale
 
   std::unique_ptr<std::uint16_t[]> again(new std::uint16_t[decoded + 1]);
   const std::size_t redecoded = MultibyteToUnits(again.get(), decoded + 1, encoded.get(), written);

@@ -40,7 +40,9 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      * nothing else after the native: no method is called between a creation native that returned and
      * the end of the constructor, so nothing can throw there (not even a {@link StackOverflowError} at
      * a call) and leave a cell entered for a wrapper that nobody can reach. Everything that can fail is
-     * done before the native, in the constructor below.
+     * done before the native, in the constructor below. The one exception, {@link PWCHAR#PWCHAR(char[],
+     * boolean)}, copies its units after the native and, when the copy fails, releases the cell through
+     * the release native called from the constructor's own frame before it rethrows.
      */
     LiveWrappers.Record liveRecord;
 

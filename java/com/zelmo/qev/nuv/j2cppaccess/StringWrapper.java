@@ -5,9 +5,9 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * buffer), shared with C++ code through its address. {@link PCHAR}, {@link PUCHAR} and
  * {@link PSCHAR} hold bytes, {@link PWCHAR} 16-bit units; each class says how text crosses.
  *
- * <p>The buffer's capacity is fixed when it is allocated. A write that does not fit a buffer the
- * library allocated is refused and changes nothing; the size of storage behind a proxy is the
- * business of the C++ code that made it.
+ * <p>The buffer's capacity is fixed when it is allocated, and {@link #capacity()} tells it. A write
+ * that does not fit a buffer the library allocated is refused and changes nothing; the size of
+ * storage behind a proxy is the business of the C++ code that made it.
  *
  * <p>A wrapper made by an owning constructor frees its buffer when it is released; one made with
  * {@code owns == false} leaves the buffer to C++ code. Release the wrapper with {@link #close()}:
@@ -20,12 +20,30 @@ public abstract class StringWrapper extends CellWrapper {
     protected int stringSize;
 
     /**
-     * A wrapper whose creation native allocates the buffer.
+     * Size of the buffer the creation native allocates, in the class's units, terminator included; 0
+     * when it is not known. Set before the creation native runs: nothing may follow that native in a
+     * constructor (see {@link CellWrapper}).
+     */
+    private final long capacity;
+
+    /**
+     * A wrapper whose creation native allocates the buffer; its capacity is not known.
      *
      * @param owns whether this wrapper frees the buffer when released
      */
     protected StringWrapper(boolean owns) {
+        this(owns, 0);
+    }
+
+    /**
+     * A wrapper whose creation native allocates a buffer of {@code capacity} units.
+     *
+     * @param owns whether this wrapper frees the buffer when released
+     * @param capacity the size of the buffer in the class's units, terminator included; 0 when not known
+     */
+    StringWrapper(boolean owns, long capacity) {
         super(owns);
+        this.capacity = capacity;
     }
 
     /**
@@ -35,6 +53,39 @@ public abstract class StringWrapper extends CellWrapper {
      */
     protected StringWrapper(__NullConstructor_ marker) {
         super(marker);
+        capacity = 0;
+    }
+
+    /**
+     * The capacity of a buffer made for a string of {@code size} units; 0 for a negative size, which
+     * the creation native refuses.
+     */
+    static long capacityForSize(int size) {
+        return size < 0 ? 0 : size + 1L;
+    }
+
+    /**
+     * The capacity of a buffer made for {@code s}: one unit per byte of its modified UTF-8 form, and
+     * the terminator. 0 for null, which the creation native refuses.
+     */
+    static long capacityForText(String s) {
+        if (s == null) {
+            return 0;
+        }
+        int length = s.length();
+        long bytes = length + 1L;
+        for (int i = 0; i < length; i++) {
+            char c = s.charAt(i);
+            if (c >= 0x80 || c == 0) {
+                bytes += c < 0x800 ? 1 : 2;  // two bytes for U+0000 and U+0080..U+07FF, three above
+            }
+        }
+        return bytes;
+    }
+
+    /** The capacity of a buffer made for {@code bytes}: 0 for null, which the creation native refuses. */
+    static long capacityForBytes(byte[] bytes) {
+        return bytes == null ? 0 : bytes.length + 1L;
     }
 
     /**
@@ -43,6 +94,26 @@ public abstract class StringWrapper extends CellWrapper {
      */
     public int stringSize() {
         return stringSize;
+    }
+
+    /**
+     * The size of the buffer, when the library knows it: the number of the class's units (bytes for
+     * {@link PCHAR}, {@link PUCHAR} and {@link PSCHAR}, 16-bit units for {@link PWCHAR}) that it holds,
+     * <em>the terminator included</em>, so the longest string that fits has {@code capacity() - 1}
+     * units. The library knows the size of every buffer it allocated for a wrapper: {@code size + 1}
+     * for a buffer made with a size, the length of the first contents plus one otherwise (of the
+     * string's modified UTF-8 form in bytes, of the array). It never changes: writes such as
+     * {@link #setString(String)} leave it as it is. C++ code that writes into the buffer learns its
+     * size from the Java side, which passes this value along.
+     *
+     * @return the capacity, 1 or more, of a buffer the library allocated for this wrapper; 0 when the
+     *     library does not know the size, which is never the size of a buffer it allocated: a proxy
+     *     (storage of C++ code, whose size only that code knows, or no storage at all)
+     * @throws IllegalStateException when the wrapper has been released
+     */
+    public long capacity() {
+        requireLive();
+        return capacity;
     }
 
     /**

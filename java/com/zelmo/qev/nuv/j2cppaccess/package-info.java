@@ -14,7 +14,8 @@
  * {@link RULONG}: one C value each. Unsigned C values travel in the next wider Java type
  * ({@code unsigned short} as an {@code int}, {@code unsigned int} as a {@code long}), and every getter says its range.</li>
  * <li>Strings: {@link PCHAR}, {@link PUCHAR}, {@link PSCHAR} (bytes) and {@link PWCHAR} (16-bit
- * units): a zero-terminated C string in a buffer of fixed capacity.</li>
+ * units): a zero-terminated C string in a buffer of fixed capacity, which
+ * {@link StringWrapper#capacity()} tells (for C++ code that writes into the buffer).</li>
  * <li>Single characters: {@link RCHAR}, {@link RUCHAR}, {@link RSCHAR} (one byte) and {@link RWCHAR}
  * (one 16-bit unit).</li>
  * <li>Values for the array accessors of generated code: {@link UCHAR}, {@link SCHAR}, {@link WCHAR},
@@ -86,6 +87,8 @@
  * }</pre>
  * {@link StringWrapper#toBytes()} and {@link StringWrapper#setBytes(byte[])} move the bytes
  * unchanged. {@link PWCHAR} and {@link RWCHAR} convert bytes through the C library's multibyte
- * encoding of the current locale instead; their classes say how.
+ * encoding of the current locale instead; their classes say how. {@link PWCHAR} refuses, with an
+ * exception, text that the locale cannot convert whole, and takes a string's 16-bit units as they
+ * are, with no locale, through {@link PWCHAR#PWCHAR(char[])} and {@link PWCHAR#setUnits(String)}.
  */
 package com.zelmo.qev.nuv.j2cppaccess;

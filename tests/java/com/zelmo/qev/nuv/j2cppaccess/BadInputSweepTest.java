@@ -274,6 +274,7 @@ class BadInputSweepTest {
         if (type == byte.class) return (byte) 0x41;
         if (type == String.class) return "abc";
         if (type == byte[].class) return new byte[] {0x41, 0x42};
+        if (type == char[].class) return new char[] {'A', 'B'};
         throw new AssertionError("no argument of type " + type);
     }
 
@@ -559,7 +560,12 @@ class BadInputSweepTest {
                     {"toBytes", new Class<?>[0], new Object[0]},
                     {"setString", new Class<?>[] {String.class}, new Object[] {"x"}},
                     {"setBytes", new Class<?>[] {byte[].class}, new Object[] {new byte[] {0x78}}},
+                    {"capacity", new Class<?>[0], new Object[0]},
                 };
+                if (name.equals("PWCHAR")) {
+                    calls = Arrays.copyOf(calls, calls.length + 1);
+                    calls[calls.length - 1] = new Object[] {"setUnits", new Class<?>[] {String.class}, new Object[] {"x"}};
+                }
                 for (Object[] shielded : calls) {
                     String method = (String) shielded[0];
                     table.add(new Case(name + "." + method + " on " + r.label, name + "." + method, () -> r.make(name),

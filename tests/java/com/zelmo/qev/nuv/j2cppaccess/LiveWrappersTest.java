@@ -137,11 +137,11 @@ class LiveWrappersTest {
     /**
      * Creations deep in a recursion, each level one frame deeper, until the stack overflows: wherever
      * in a creation the StackOverflowError strikes (the tracking step, the creation native, the
-     * constructor's last statement), every cell that exists belongs to a wrapper the recursion stored,
+     * constructor's last statement, the copy of PWCHAR's units), every cell that exists belongs to a wrapper the recursion stored,
      * so once those are closed no cell is left. Runs with tracking on (java.leaks) and off.
      */
     @ParameterizedTest
-    @ValueSource(strings = {"PINT", "RCHAR", "PCHAR", "PWCHAR", "RWCHAR", "RSCHAR"})
+    @ValueSource(strings = {"PINT", "RCHAR", "PCHAR", "PWCHAR", "PWCHAR units", "RWCHAR", "RSCHAR"})
     void aCreationThatOverflowsTheStackLeavesNoCell(String cls) throws Exception {
         IntFunction<CellWrapper> make = creator(cls);
         long cellsBefore = liveCells();
@@ -282,6 +282,8 @@ class LiveWrappersTest {
                 return i -> new PCHAR("deep");
             case "PWCHAR":
                 return i -> new PWCHAR("deep");
+            case "PWCHAR units":  // the one creation that has work left after its native: the copy
+                return i -> new PWCHAR(new char[] {'d', 'e', 'e', 'p'});
             case "RWCHAR":
                 return i -> new RWCHAR('w');
             case "RSCHAR":

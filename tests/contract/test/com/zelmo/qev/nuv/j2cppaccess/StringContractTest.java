@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotSame;
 import static org.junit.jupiter.api.Assertions.assertNull;
+import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
@@ -200,6 +201,32 @@ class StringContractTest {
             Str s = new Str("PWCHAR");
             assertEquals(text, s.text(w));
             assertArrayEquals(text.getBytes(StandardCharsets.UTF_8), s.bytes(w));
+        } finally {
+            w.close();
+        }
+    }
+
+    /**
+     * The natives refuse, for every Java side, a text that the locale cannot convert whole: here the
+     * modified UTF-8 forms that are not UTF-8 (U+0000, a character beyond U+FFFF). Creation raises
+     * IllegalArgumentException and keeps no cell; a write raises it and leaves the buffer as it was.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"a\u0000b", "x\ud83d\ude00"})
+    void wideStringRefusesWhatAUtf8LocaleCannotConvert(String text) {
+        assumeTrue("UTF-8".equals(System.getProperty("native.encoding")), "needs a UTF-8 locale");
+        Str s = new Str("PWCHAR");
+        long allocations = Glue.allocations();
+        long frees = Glue.frees();
+        IllegalArgumentException e =
+                assertThrows(IllegalArgumentException.class, () -> s.create(String.class, text, true));
+        assertTrue(e.getMessage().startsWith("cannot convert "), e.getMessage());
+        assertTrue(e.getMessage().endsWith(" at index 1 of the string in the locale's codeset UTF-8"), e.getMessage());
+        assertEquals(Glue.allocations() - allocations, Glue.frees() - frees, "no cell kept");
+        __J2CPP_ w = s.create(String.class, "abcdefgh", true);
+        try {
+            assertThrows(IllegalArgumentException.class, () -> s.setText(w, text));
+            assertEquals("abcdefgh", s.text(w), "unchanged");
         } finally {
             w.close();
         }
