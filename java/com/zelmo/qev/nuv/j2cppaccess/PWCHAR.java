@@ -163,7 +163,7 @@ public class PWCHAR extends StringWrapper {
      * @throws OutOfMemoryError when the buffer cannot be allocated
      */
     public PWCHAR(char[] units, boolean owns) {
-        super(owns, units.length + 1L);
+        super(owns, capacityForUnits(units));
         // The one constructor with work after its creation native, so whatever that work needs is made
         // ready before it: the view, and the release native, linked by a first call (linking runs Java
         // code on this stack, where a StackOverflowError would strike the release itself).
@@ -226,6 +226,9 @@ public class PWCHAR extends StringWrapper {
      */
     public void setUnits(String s) {
         requireLive();
+        if (s == null) {
+            throw new NullPointerException("the string is null");
+        }
         int length = s.length();
         long capacity = capacity();
         if (capacity != 0 && length + 1L > capacity) {
@@ -240,6 +243,18 @@ public class PWCHAR extends StringWrapper {
             setByte_pBa(new byte[length]);
         }
         copyUnits(new RWCHAR(new __NullConstructor_()), null, s, length);
+    }
+
+    /**
+     * The capacity of a buffer made for {@code units}. A null array is refused here, before anything is
+     * allocated, by an explicit test: the interpreter of a 32-bit JVM under user-mode emulation does not
+     * survive the fault that an implicit null check of the array's length raises.
+     */
+    private static long capacityForUnits(char[] units) {
+        if (units == null) {
+            throw new NullPointerException("the char array is null");
+        }
+        return units.length + 1L;
     }
 
     /** Whether {@link #finalizer()} has been linked, which {@link #PWCHAR(char[], boolean)} needs first. */
