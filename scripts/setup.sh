@@ -104,7 +104,13 @@ if [[ ${profile} == all ]]; then
   # Locales used by the locale-dependent tests.
   # localedef exits with 1 when it only warned (GBK is not ASCII-compatible, for one) and the locale
   # was written all the same, so success is judged by the locale being there afterwards.
-  have_locale() { locale -a 2>/dev/null | grep -qix "$(echo "$1" | sed 's/-//g')"; }
+  # The list is taken whole before it is searched: grep -q leaving early would end locale with
+  # SIGPIPE, which pipefail counts as a failure.
+  have_locale() {
+    local all
+    all=$(locale -a 2>/dev/null)
+    grep -qix "$(echo "$1" | sed 's/-//g')" <<<"${all}"
+  }
   gen_locale() { # name charmap source
     local name=$1 charmap=$2 src=$3 rc=0 out
     have_locale "$name" && return 0

@@ -119,8 +119,13 @@ dbgsym_matches() {
   id=$(readelf -n "${lib}" | sed -n 's/.*Build ID: *//p')
   debug="/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
   [[ -n "${id}" && -f "${debug}" ]] || { echo "no debug file ${debug} for ${lib}"; return 1; }
-  readelf -S "${debug}" | grep -q '\.debug_info' || { echo "${debug} holds no .debug_info"; return 1; }
-  if readelf -S "${lib}" | grep -q '\.debug_info'; then
+  # readelf's whole output is taken before it is searched: under pipefail, grep -q leaving at the
+  # first match would end readelf with SIGPIPE and fail the pipeline.
+  local sections
+  sections=$(readelf -S "${debug}") && grep -q '\.debug_info' <<<"${sections}" ||
+    { echo "${debug} holds no .debug_info"; return 1; }
+  sections=$(readelf -S "${lib}") || return 1
+  if grep -q '\.debug_info' <<<"${sections}"; then
     echo "${lib} is not stripped"
     return 1
   fi

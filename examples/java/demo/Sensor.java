@@ -15,9 +15,13 @@ public final class Sensor extends __J2CPP_ implements AutoCloseable {
     public Sensor(__NullConstructor_ marker) {
     }
 
-    /** The C++ object's address. */
+    /**
+     * The C++ object's address, as C++ prints it. The 32-bit jar's handle is an int, which Java
+     * would widen with its sign; on 64-bit targets user-space addresses are never negative.
+     */
     long address() {
-        return handle;
+        long h = handle;
+        return h < 0 ? h + (1L << 32) : h;
     }
 
     static native Sensor create(int id, double scale, String name);
