@@ -27,16 +27,17 @@ macro(_qev_member_args family)
   endforeach()
 endmacro()
 
-# qev_numeric_member(TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE): the P and R classes of one
-# C cell type.
+# qev_numeric_member(TYPE CTYPE JNI SUFFIX GETTER SETTER FOREIGN CONVERSION RANGE): the P and R classes
+# of one C cell type.
 function(qev_numeric_member)
-  _qev_member_args(numeric TYPE CTYPE JNI SUFFIX GETTER SETTER CONVERSION RANGE)
+  _qev_member_args(numeric TYPE CTYPE JNI SUFFIX GETTER SETTER FOREIGN CONVERSION RANGE)
   _qev_one_line("${m_CONVERSION}" CONVERSION)
   _qev_one_line("${m_RANGE}" RANGE)
   set(CTYPE "${m_CTYPE}")
   set(SUFFIX "${m_SUFFIX}")
   set(GETTER "${m_GETTER}")
   set(SETTER "${m_SETTER}")
+  set(FOREIGN "${m_FOREIGN}")
   string(REGEX REPLACE "^j" "" JTYPE "${m_JNI}")
   foreach(prefix P R)
     set(CLASS "${prefix}${m_TYPE}")
@@ -81,16 +82,20 @@ function(qev_wide_string_member)
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
 endfunction()
 
-# The JNI type of a Java type of a native's declaration.
+# The JNI type of a Java type of a native's declaration (and, given a third variable, its type
+# descriptor, as JNI signatures spell it).
 function(_qev_jni_type java out_var)
-  set(types "void|void" "boolean|jboolean" "byte|jbyte" "char|jchar" "short|jshort" "int|jint" "long|jlong"
-    "float|jfloat" "double|jdouble" "String|jstring" "byte[]|jbyteArray")
-  foreach(pair IN LISTS types)
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 from)
-    if(java STREQUAL from)
-      list(GET pair 1 jni)
-      set(${out_var} "${jni}" PARENT_SCOPE)
+  set(types "void|void|V" "boolean|jboolean|Z" "byte|jbyte|B" "char|jchar|C" "short|jshort|S" "int|jint|I"
+    "long|jlong|J" "float|jfloat|F" "double|jdouble|D" "String|jstring|Ljava/lang/String:" "byte[]|jbyteArray|[B")
+  foreach(triple IN LISTS types)
+    string(REGEX MATCH "^([^|]+)\\|([^|]+)\\|(.+)$" _ "${triple}")
+    if(java STREQUAL CMAKE_MATCH_1)
+      set(${out_var} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+      if(ARGC GREATER 2)
+        # ":" stands for the ";" that would split the list above.
+        string(REPLACE ":" ";" descriptor "${CMAKE_MATCH_3}")
+        set(${ARGV2} "${descriptor}" PARENT_SCOPE)
+      endif()
       return()
     endif()
   endforeach()
@@ -107,39 +112,80 @@ endfunction()
 # that the class's Java source declares, each forwarding to the static function of the C++ type
 # <handlers> that the declaration names in its trailing comment ("// handler: Name"), appended to
 # the family's list. A native without that comment stops the build.
+#
+# A twin ("// handler: Name; exported as accessor") is a private native that stands behind the Java
+# accessor of the contract's name: its definition is exported under the accessor's name (the contract's
+# native), declared with the type that javac gives the twin (wrappers/twin_exports.h in the build tree),
+# and bound to the twin at run time through the class's table of twins (registry::TwinClass). A native
+# marked "// handler: Name; binds the twins" (a creation native) meets its class first, binding the twins.
 function(_qev_define_natives family java_file class handlers)
   if(java_file MATCHES "^${PROJECT_SOURCE_DIR}/")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${java_file}")
   endif()
   file(STRINGS "${java_file}" lines REGEX "^[ \t]*(public |protected |private )?(static )?native ")
+  _qev_jni_name("${class}" jni_class)
+  string(REPLACE "/" "_" jni_package "${QEV_JAVA_PKG_DIR}")
+  set(prefix "Java_${jni_package}_${jni_class}_")
   set(text "")
+  set(twin_rows "")
+  set(declarations "")
+  set(renames "")
+  set(meets FALSE)
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^[ \t]*(public |protected |private )?native ([A-Za-z]+(\\[\\])?) ([A-Za-z0-9_]+)\\(([^)]*)\\);[ \t]*// handler: ([A-Za-z0-9_]+)[ \t]*$")
+    if(NOT line MATCHES "^[ \t]*(public |protected |private )?native ([A-Za-z]+(\\[\\])?) ([A-Za-z0-9_]+)\\(([^)]*)\\);[ \t]*// handler: ([A-Za-z0-9_]+)(; exported as ([A-Za-z0-9_]+)|; binds the twins)?[ \t]*$")
       message(FATAL_ERROR "${java_file}: a native of the family without its handler (\"// handler: Name\"): ${line}")
     endif()
     set(java_return "${CMAKE_MATCH_2}")
     set(method "${CMAKE_MATCH_4}")
     set(params "${CMAKE_MATCH_5}")
     set(handler "${CMAKE_MATCH_6}")
-    _qev_jni_type("${java_return}" return_type)
+    set(option "${CMAKE_MATCH_7}")
+    set(exported_as "${CMAKE_MATCH_8}")
+    _qev_jni_type("${java_return}" return_type return_descriptor)
     set(c_params "JNIEnv *env, jobject self")
     set(args "env, self")
+    set(descriptor "")
     if(NOT params STREQUAL "")
       string(REPLACE ", " ";" params "${params}")
       foreach(param IN LISTS params)
         string(REGEX MATCH "^(.+) ([A-Za-z0-9_]+)$" _ "${param}")
-        _qev_jni_type("${CMAKE_MATCH_1}" param_type)
+        _qev_jni_type("${CMAKE_MATCH_1}" param_type param_descriptor)
         string(APPEND c_params ", ${param_type} ${CMAKE_MATCH_2}")
         string(APPEND args ", ${CMAKE_MATCH_2}")
+        string(APPEND descriptor "${param_descriptor}")
       endforeach()
     endif()
-    _qev_jni_name("${class}" jni_class)
     _qev_jni_name("${method}" jni_method)
-    string(REPLACE "/" "_" jni_package "${QEV_JAVA_PKG_DIR}")
-    string(APPEND text "QEV_EXPORT ${return_type} JNICALL Java_${jni_package}_${jni_class}_${jni_method}(${c_params}) {\n"
-                       "  return ${handlers}::${handler}(${args});\n}\n")
+    set(body "")
+    if(exported_as)
+      if(NOT line MATCHES "^[ \t]*private ")
+        message(FATAL_ERROR "${java_file}: a twin is private: ${line}")
+      endif()
+      _qev_jni_name("${exported_as}" jni_exported)
+      string(APPEND declarations "extern \"C\" JNIEXPORT decltype(${prefix}${jni_method}) ${prefix}${jni_exported};\n")
+      string(APPEND twin_rows "    {const_cast<char *>(\"${method}\"), const_cast<char *>(\"(${descriptor})${return_descriptor}\"),\n"
+                              "     reinterpret_cast<void *>(&${prefix}${jni_exported})},\n")
+      string(APPEND renames "${prefix}${jni_method} ${prefix}${jni_exported}\n")
+      set(jni_method "${jni_exported}")
+    elseif(option)
+      set(meets TRUE)
+      string(APPEND body "  qev::registry::MeetClass(env, self, k${class}Twins);\n")
+    endif()
+    string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
+                       "${body}  return ${handlers}::${handler}(${args});\n}\n")
   endforeach()
+  if(meets AND twin_rows STREQUAL "")
+    message(FATAL_ERROR "${java_file}: a native binds the twins of a class that has none")
+  endif()
+  if(NOT twin_rows STREQUAL "")
+    if(NOT meets)
+      message(FATAL_ERROR "${java_file}: twins, but no creation native that binds them (\"; binds the twins\")")
+    endif()
+    set(text "namespace {\n// ${class}'s twins, each bound to the export of the accessor it stands behind.\nconst JNINativeMethod k${class}TwinTable[] = {\n${twin_rows}};\nqev::registry::TwinClass k${class}Twins{\"${QEV_JAVA_PKG_DIR}/${class}\", k${class}TwinTable,\n                                   static_cast<jint>(sizeof k${class}TwinTable / sizeof k${class}TwinTable[0])};\n}  // namespace\n${text}")
+  endif()
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_${family}_NATIVES "${text}")
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_EXPORTS "${declarations}")
+  set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_RENAMES "${renames}")
 endfunction()
 
 # Writes the class ${CLASS} from java/templates/<template>.java.in with the caller's variables.
@@ -156,7 +202,8 @@ endmacro()
 function(qev_generate_families java_var rows_header)
   foreach(list QEV_FAMILY_JAVA QEV_NUMERIC_ROWS QEV_BYTE_STRING_ROWS QEV_NARROW_CHAR_ROWS QEV_WIDE_STRING_ROWS
       QEV_NUMERIC_MEMBERS QEV_BYTE_STRING_MEMBERS QEV_NARROW_CHAR_MEMBERS
-      QEV_numeric_NATIVES QEV_byte_string_NATIVES QEV_narrow_char_NATIVES QEV_wide_string_NATIVES)
+      QEV_numeric_NATIVES QEV_byte_string_NATIVES QEV_narrow_char_NATIVES QEV_wide_string_NATIVES
+      QEV_TWIN_EXPORTS QEV_TWIN_RENAMES)
     set_property(GLOBAL PROPERTY ${list} "")
   endforeach()
   include("${QEV_FAMILIES_FILE}")
@@ -184,6 +231,14 @@ function(qev_generate_families java_var rows_header)
     file(CONFIGURE OUTPUT "${rows_dir}/${family}_natives.inc"
       CONTENT "// Written by the build: the natives that the Java classes of the family declare (each\n// declaration names its handler), forwarding to the handlers.\n${natives}" @ONLY)
   endforeach()
+  # The exports that stand behind the twins, declared with the types javac gives the twins (for the
+  # families' C++ files and the tests, through java_natives.h), and the twins' names beside the names
+  # they are exported under (for the exported-name check).
+  get_property(twin_exports GLOBAL PROPERTY QEV_TWIN_EXPORTS)
+  file(CONFIGURE OUTPUT "${rows_dir}/twin_exports.h"
+    CONTENT "// Written by the build: the natives exported under the names of the accessors that twins stand\n// behind, each of the type javac declares for its twin. Included after javac's headers.\n#ifndef QEV_WRAPPERS_TWIN_EXPORTS_H_\n#define QEV_WRAPPERS_TWIN_EXPORTS_H_\n\n${twin_exports}\n#endif  // QEV_WRAPPERS_TWIN_EXPORTS_H_\n" @ONLY)
+  get_property(twin_renames GLOBAL PROPERTY QEV_TWIN_RENAMES)
+  file(CONFIGURE OUTPUT "${rows_dir}/twin_exports.txt" CONTENT "${twin_renames}" @ONLY)
   get_property(java GLOBAL PROPERTY QEV_FAMILY_JAVA)
   # A member taken out of the catalogue leaves nothing behind in the build tree: neither its class
   # nor javac's header of it (which the exported-name check reads).

@@ -12,6 +12,7 @@
 #include "frame/throw.h"
 #include "registry/protocols.h"
 #include "registry/registry.h"
+#include "registry/twins.h"
 
 namespace qev::registry {
 namespace {
@@ -144,6 +145,8 @@ QEV_EXPORT jobject JNICALL QEVDJGetorCreateJavaObject(JNIEnv *env, const char *c
   static frame::MethodSite proxy_ctor{frame::kCtorName, frame::kProxyCtorSig};
   jmethodID ctor = frame::MethodIn(env, cls.get(), proxy_ctor);
   if (ctor == nullptr) return nullptr;
+  // The class's twins are bound before the lock is taken, and before the proxy exists.
+  registry::MeetClassNamed(env, cls.get(), className);
   frame::LocalRef<jobject> marker(env, QEVDJgetNCObject(env));
   if (!marker.ok()) return nullptr;
   // Held from the second look-up to the end, across the Java constructor: natives that the

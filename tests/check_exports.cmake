@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Compares the dynamic symbols that LIB defines with the names in EXPECTED and the natives that the
 # headers javac wrote for the Java classes declare (every header in JNI_HEADERS), both ways; or, given
 # SYMBOLS (a Debian symbols file), with the names that file lists, which the packages promise. NM is
-# the target's nm (the host's by default).
+# the target's nm (the host's by default). TWINS names a file of "<twin> <exported name>" lines: a twin,
+# which javac declares, is never exported itself; the library exports, and binds it to, the native of
+# the accessor it stands behind.
 if(NOT NM)
   set(NM nm)
 endif()
@@ -51,6 +53,19 @@ foreach(header IN LISTS javac_headers)
     endif()
   endforeach()
 endforeach()
+if(TWINS)
+  file(STRINGS "${TWINS}" renames)
+  foreach(rename IN LISTS renames)
+    string(REPLACE " " ";" rename "${rename}")
+    list(GET rename 0 twin)
+    list(GET rename 1 exported)
+    if(NOT twin IN_LIST expected)
+      message(FATAL_ERROR "the twin ${twin} is not declared by javac")
+    endif()
+    list(REMOVE_ITEM expected "${twin}")
+    list(APPEND expected "${exported}")
+  endforeach()
+endif()
 list(REMOVE_DUPLICATES have)
 set(extra ${have})
 list(REMOVE_ITEM extra ${expected})

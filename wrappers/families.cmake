@@ -8,31 +8,33 @@
 
 # The numeric pointer and reference wrappers: each call makes the P class and the R class of one C
 # cell type. TYPE: the class names' token; CTYPE: the C cell type; JNI: the JNI type of its values;
-# SUFFIX: the creation native's signature suffix; GETTER, SETTER: the accessors' names. CONVERSION
-# and RANGE complete the Javadoc: how values cross, and what the getter returns.
-qev_numeric_member(TYPE INT CTYPE "int" JNI jint SUFFIX I GETTER intValue SETTER setIntValue
+# SUFFIX: the creation native's signature suffix; GETTER, SETTER: the accessors' names; FOREIGN: the
+# cell's access in ForeignCells (get<FOREIGN>, set<FOREIGN>), which reads and writes it from Java
+# where the foreign-memory path is on, with the natives' conversions. CONVERSION and RANGE complete the
+# Javadoc: how values cross, and what the getter returns.
+qev_numeric_member(TYPE INT CTYPE "int" JNI jint SUFFIX I GETTER intValue SETTER setIntValue FOREIGN Int
   CONVERSION "stored and returned unchanged."
   RANGE "-2147483648 to 2147483647")
-qev_numeric_member(TYPE SHORT CTYPE "short" JNI jshort SUFFIX S GETTER shortValue SETTER setShortValue
+qev_numeric_member(TYPE SHORT CTYPE "short" JNI jshort SUFFIX S GETTER shortValue SETTER setShortValue FOREIGN Short
   CONVERSION "stored and returned unchanged."
   RANGE "-32768 to 32767")
-qev_numeric_member(TYPE LONG CTYPE "long" JNI jlong SUFFIX J GETTER longValue SETTER setLongValue
+qev_numeric_member(TYPE LONG CTYPE "long" JNI jlong SUFFIX J GETTER longValue SETTER setLongValue FOREIGN CLong
   CONVERSION "the cell is as wide as C long on this platform: a 4-byte cell keeps the low 32 bits
     and reads back sign-extended."
   RANGE "-2147483648 to 2147483647 where C long has 4 bytes (i386), every long where it has 8")
-qev_numeric_member(TYPE DOUBLE CTYPE "double" JNI jdouble SUFFIX D GETTER doubleValue SETTER setDoubleValue
+qev_numeric_member(TYPE DOUBLE CTYPE "double" JNI jdouble SUFFIX D GETTER doubleValue SETTER setDoubleValue FOREIGN Double
   CONVERSION "every bit is kept."
   RANGE "any double, bit for bit (NaN payloads and -0.0 included)")
-qev_numeric_member(TYPE FLOAT CTYPE "float" JNI jfloat SUFFIX F GETTER floatValue SETTER setFloatValue
+qev_numeric_member(TYPE FLOAT CTYPE "float" JNI jfloat SUFFIX F GETTER floatValue SETTER setFloatValue FOREIGN Float
   CONVERSION "every bit is kept, and the value is never widened to double."
   RANGE "any float, bit for bit (NaN payloads and -0.0 included)")
-qev_numeric_member(TYPE UINT CTYPE "unsigned int" JNI jlong SUFFIX uI GETTER uintValue SETTER setUintValue
+qev_numeric_member(TYPE UINT CTYPE "unsigned int" JNI jlong SUFFIX uI GETTER uintValue SETTER setUintValue FOREIGN UnsignedInt
   CONVERSION "the low 32 bits are stored and read back without sign (0 to 4294967295)."
   RANGE "0 to 4294967295")
-qev_numeric_member(TYPE USHORT CTYPE "unsigned short" JNI jint SUFFIX uS GETTER ushortValue SETTER setUshortValue
+qev_numeric_member(TYPE USHORT CTYPE "unsigned short" JNI jint SUFFIX uS GETTER ushortValue SETTER setUshortValue FOREIGN UnsignedShort
   CONVERSION "the low 16 bits are stored and read back without sign (0 to 65535)."
   RANGE "0 to 65535")
-qev_numeric_member(TYPE ULONG CTYPE "unsigned long" JNI jlong SUFFIX uJ GETTER ulongValue SETTER setUlongValue
+qev_numeric_member(TYPE ULONG CTYPE "unsigned long" JNI jlong SUFFIX uJ GETTER ulongValue SETTER setUlongValue FOREIGN CLong
   CONVERSION "the cell is as wide as C unsigned long on this platform: a 4-byte cell reads back
     without sign and an 8-byte cell as the bit pattern of the Java long."
   RANGE "0 to 4294967295 where C unsigned long has 4 bytes (i386), and where it has 8 the C value's

@@ -4,6 +4,7 @@
 #include "frame/names.h"
 #include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
+#include "registry/twins.h"
 #include "wrappers/cell_access.h"
 
 namespace qev::wrappers {

@@ -59,6 +59,16 @@ public final class Reload {
             } catch (ClassNotFoundException e) {
                 continue;  // not on this loader's class path
             }
+            // First a proxy made by Java code, before any wrapper of the class exists: its accessors
+            // work before the library has met this loader's class (a proxy for no storage reads 0).
+            if (name.startsWith(PKG)) {
+                Class<?> markerClass = Class.forName(PKG + "__NullConstructor_", true, loader);
+                Object proxy = cls.getConstructor(markerClass).newInstance(markerClass.getConstructor().newInstance());
+                cls.getMethod("setIntValue", int.class).invoke(proxy, 5);
+                if ((int) cls.getMethod("intValue").invoke(proxy) != 0) {
+                    wrong++;
+                }
+            }
             Constructor<?> make = cls.getConstructor(int.class, boolean.class);
             Method get = cls.getMethod("intValue");
             Method set = cls.getMethod("setIntValue", int.class);

@@ -302,6 +302,16 @@ class BadInputSweepTest {
 
     static Stream<Case> cases() {
         List<Case> table = new ArrayList<>();
+        // The library binds a class's private twins of its accessors when it first meets the class (at
+        // a creation): one wrapper of each class is made and released first, so that the cases below
+        // reach every native itself, whatever ran before them.
+        for (String name : wrapperClasses()) {
+            try {
+                live(name).close();
+            } catch (Throwable t) {
+                throw new AssertionError(name, t);
+            }
+        }
         for (String name : wrapperClasses()) {
             Class<?> c = cls(name);
             for (Receiver r : Receiver.values()) {
@@ -363,7 +373,8 @@ class BadInputSweepTest {
         String type = name.substring(1);
         Method init = natives(c).stream().filter(m -> m.getName().startsWith("Init") && m.getParameterCount() == 1)
                 .findFirst().orElseThrow();
-        Method getter = natives(c).stream().filter(m -> m.getName().endsWith("Value") && !m.getName().startsWith("set"))
+        Method getter = natives(c).stream()
+                .filter(m -> m.getName().replaceFirst("_p$", "").endsWith("Value") && !m.getName().startsWith("set"))
                 .findFirst().orElseThrow();
         Class<?> javaType = init.getParameterTypes()[0];
         Object[][] rows = switch (type) {

@@ -1,0 +1,262 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+import java.lang.invoke.MethodHandle;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.MethodType;
+import java.lang.invoke.VarHandle;
+
+/**
+ * The cells of the package's own wrappers read and written from Java, through the JDK's foreign-memory
+ * API ({@code java.lang.foreign}, JDK 22 and later), where that gives the natives' results bit for bit:
+ * a load or a store that the compiler makes of it, in place of a call into the library.
+ *
+ * <p>The jar is compiled for JDK 17, so the API is reached by reflection, once, when this class is
+ * initialised: its method handles are constants of this class, which the just-in-time compiler folds
+ * into the accessors. The path is on ({@link #ON}) only when all of these hold:
+ * <ul>
+ * <li>the Java virtual machine is JDK 22 or later;
+ * <li>native access is enabled for the package's module ({@code --enable-native-access}, asked before
+ *     any restricted method is called, so that no virtual machine prints a warning it did not print
+ *     before);
+ * <li>the system property {@value #PROPERTY} is not {@code false};
+ * <li>a C address is 64 bits wide (there C {@code long} has 8 bytes; the 32-bit target keeps the
+ *     natives, which also read floating-point cells there in a way of their own).
+ * </ul>
+ * The wrappers take the path only for an object of exactly their own class: a subclass (which may
+ * declare a {@code handle} of its own) takes the natives. Addresses are the cells' own: the segment
+ * spans the whole address space, and each access is unaligned, as C++ code may hand any address to a
+ * proxy.
+ */
+final class ForeignCells {
+    /** The system property that turns the foreign-memory path off when it is {@code false}. */
+    static final String PROPERTY = "com.zelmo.qev.nuv.j2cppaccess.foreign";
+
+    /** Whether the wrappers reach their cells through the foreign-memory API. */
+    static final boolean ON;
+
+    private static final MethodHandle GET_BYTE;
+    private static final MethodHandle SET_BYTE;
+    private static final MethodHandle GET_SHORT;
+    private static final MethodHandle SET_SHORT;
+    private static final MethodHandle GET_CHAR;
+    private static final MethodHandle SET_CHAR;
+    private static final MethodHandle GET_INT;
+    private static final MethodHandle SET_INT;
+    private static final MethodHandle GET_LONG;
+    private static final MethodHandle SET_LONG;
+    private static final MethodHandle GET_FLOAT;
+    private static final MethodHandle SET_FLOAT;
+    private static final MethodHandle GET_DOUBLE;
+    private static final MethodHandle SET_DOUBLE;
+
+    static {
+        MethodHandle[] handles = handles();
+        ON = handles != null;
+        MethodHandle[] h = handles != null ? handles : new MethodHandle[14];
+        GET_BYTE = h[0];
+        SET_BYTE = h[1];
+        GET_SHORT = h[2];
+        SET_SHORT = h[3];
+        GET_CHAR = h[4];
+        SET_CHAR = h[5];
+        GET_INT = h[6];
+        SET_INT = h[7];
+        GET_LONG = h[8];
+        SET_LONG = h[9];
+        GET_FLOAT = h[10];
+        SET_FLOAT = h[11];
+        GET_DOUBLE = h[12];
+        SET_DOUBLE = h[13];
+    }
+
+    private ForeignCells() {
+    }
+
+    /** {@return whether the path may be on in this virtual machine, before anything restricted is asked} */
+    static boolean allowed() {
+        if (__J2CPP_.ADDRESS_BITS != 64 || "false".equalsIgnoreCase(System.getProperty(PROPERTY, ""))
+                || Runtime.version().feature() < 22) {
+            return false;
+        }
+        try {
+            Object enabled = Module.class.getMethod("isNativeAccessEnabled").invoke(ForeignCells.class.getModule());
+            return Boolean.TRUE.equals(enabled);
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return false;
+        }
+    }
+
+    // The getter and setter of each value layout, over one segment of the whole address space whose
+    // offsets are addresses, as (long address) -> value and (long address, value) -> void; null when the
+    // path is off. A failure of the reflection leaves the path off: the natives serve then.
+    private static MethodHandle[] handles() {
+        if (!allowed()) {
+            return null;
+        }
+        try {
+            Class<?> segmentClass = Class.forName("java.lang.foreign.MemorySegment");
+            Class<?> layoutClass = Class.forName("java.lang.foreign.ValueLayout");
+            Object nullSegment = segmentClass.getField("NULL").get(null);
+            Object everything = segmentClass.getMethod("reinterpret", long.class).invoke(nullSegment, Long.MAX_VALUE);
+            String[] layouts = {"JAVA_BYTE", "JAVA_SHORT_UNALIGNED", "JAVA_CHAR_UNALIGNED", "JAVA_INT_UNALIGNED",
+                "JAVA_LONG_UNALIGNED", "JAVA_FLOAT_UNALIGNED", "JAVA_DOUBLE_UNALIGNED"};
+            Class<?>[] types = {byte.class, short.class, char.class, int.class, long.class, float.class, double.class};
+            MethodHandle[] handles = new MethodHandle[2 * layouts.length];
+            for (int i = 0; i < layouts.length; i++) {
+                Object layout = layoutClass.getField(layouts[i]).get(null);
+                VarHandle access = (VarHandle) layoutClass.getMethod("varHandle").invoke(layout);
+                MethodHandle get = access.toMethodHandle(VarHandle.AccessMode.GET);
+                MethodHandle set = access.toMethodHandle(VarHandle.AccessMode.SET);
+                handles[2 * i] = MethodHandles.insertArguments(get, 0, everything)
+                        .asType(MethodType.methodType(types[i], long.class));
+                handles[2 * i + 1] = MethodHandles.insertArguments(set, 0, everything)
+                        .asType(MethodType.methodType(void.class, long.class, types[i]));
+            }
+            return handles;
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return null;
+        }
+    }
+
+    static byte getByte(long address) {
+        try {
+            return (byte) GET_BYTE.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setByte(long address, byte value) {
+        try {
+            SET_BYTE.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static short getShort(long address) {
+        try {
+            return (short) GET_SHORT.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setShort(long address, short value) {
+        try {
+            SET_SHORT.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static char getChar(long address) {
+        try {
+            return (char) GET_CHAR.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setChar(long address, char value) {
+        try {
+            SET_CHAR.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static int getInt(long address) {
+        try {
+            return (int) GET_INT.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setInt(long address, int value) {
+        try {
+            SET_INT.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    /** A C {@code long} or {@code unsigned long}: 8 bytes wherever the path is on. */
+    static long getCLong(long address) {
+        try {
+            return (long) GET_LONG.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setCLong(long address, long value) {
+        try {
+            SET_LONG.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static float getFloat(long address) {
+        try {
+            return (float) GET_FLOAT.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setFloat(long address, float value) {
+        try {
+            SET_FLOAT.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static double getDouble(long address) {
+        try {
+            return (double) GET_DOUBLE.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    static void setDouble(long address, double value) {
+        try {
+            SET_DOUBLE.invokeExact(address, value);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+    }
+
+    /** C {@code unsigned int}: the low 32 bits, read back without sign. */
+    static long getUnsignedInt(long address) {
+        return getInt(address) & 0xFFFF_FFFFL;
+    }
+
+    static void setUnsignedInt(long address, long value) {
+        setInt(address, (int) value);
+    }
+
+    /** C {@code unsigned short}: the low 16 bits, read back without sign. */
+    static int getUnsignedShort(long address) {
+        return getShort(address) & 0xFFFF;
+    }
+
+    static void setUnsignedShort(long address, int value) {
+        setShort(address, (short) value);
+    }
+
+    // The accesses throw nothing of their own for a cell's address; anything else is passed on as it is.
+    private static RuntimeException unexpected(Throwable t) {
+        if (t instanceof RuntimeException) {
+            return (RuntimeException) t;
+        }
+        if (t instanceof Error) {
+            throw (Error) t;
+        }
+        return new IllegalStateException(t);
+    }
+}
