@@ -15,9 +15,9 @@ import java.lang.invoke.VarHandle;
  * into the accessors. The path is on ({@link #ON}) only when all of these hold:
  * <ul>
  * <li>the Java virtual machine is JDK 22 or later;
- * <li>native access is enabled for the package's module ({@code --enable-native-access}, asked before
- *     any restricted method is called, so that no virtual machine prints a warning it did not print
- *     before);
+ * <li>native access is enabled for the package's module ({@code --enable-native-access}), asked before
+ *     the library is loaded and before any restricted method is called, so that no virtual machine
+ *     prints a warning it did not print before;
  * <li>the system property {@value #PROPERTY} is not {@code false};
  * <li>a C address is 64 bits wide (there C {@code long} has 8 bytes; the 32-bit target keeps the
  *     natives, which also read floating-point cells there in a way of their own).
@@ -70,6 +70,14 @@ final class ForeignCells {
     }
 
     private ForeignCells() {
+    }
+
+    /**
+     * Decides whether the path is on, if that is not decided yet: the package's base class calls this
+     * before it loads the library, since loading it without native access (which JDK 24 and later allow
+     * with a warning) leaves the module counted as having native access.
+     */
+    static void decide() {
     }
 
     /** {@return whether the path may be on in this virtual machine, before anything restricted is asked} */

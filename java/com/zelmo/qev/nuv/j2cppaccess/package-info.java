@@ -73,6 +73,18 @@
  * {@code --enable-native-access=com.zelmo.qev.nuv.j2cppaccess} for the module path, where the jar is
  * the module {@code com.zelmo.qev.nuv.j2cppaccess}.
  *
+ * <h2>Cells read from Java: the foreign-memory path</h2>
+ * On JDK 22 and later, where native access is enabled for the package's module when the library is
+ * loaded ({@code --enable-native-access}, as above), the accessors of the numeric wrappers
+ * ({@link PINT#intValue()}, {@link PINT#setIntValue(int)}, and those of every other {@code P} and
+ * {@code R} numeric class) read and write the cell from Java, through the JDK's
+ * {@code java.lang.foreign}, instead of calling into the library: the same values bit for bit (the
+ * unsigned types, narrowing on write, C {@code long}, floating-point payloads), 0 and no store for a
+ * wrapper without a cell, and {@link IllegalStateException} for a released one. Objects of a subclass
+ * take the library's natives, as every accessor does on JDK 17 to 21, without native access, and on a
+ * 32-bit target. {@code -Dcom.zelmo.qev.nuv.j2cppaccess.foreign=false} turns the path off: the
+ * accessors then always call the natives.
+ *
  * <h2>Text in byte strings: modified UTF-8</h2>
  * A Java {@code String} given to {@link PCHAR}, {@link PUCHAR} or {@link PSCHAR}
  * ({@code new PCHAR(String)}, {@code setString}) is stored in the JNI's <em>modified</em> UTF-8, and

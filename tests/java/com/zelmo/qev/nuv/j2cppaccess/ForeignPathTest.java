@@ -1,0 +1,176 @@
+package com.zelmo.qev.nuv.j2cppaccess;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * The numeric wrappers' accessors against the natives they stand in front of. Where the foreign-memory
+ * path is on, the accessors of the exact classes read and write the cell from Java; the natives are still
+ * there, as the private twins that subclasses and the JDKs before 22 call. Every value written one way
+ * reads back the same, bit for bit, the other way. The suite runs where the path is off too (JDK 17,
+ * and the newest JDK with it turned off), where both ways are the natives.
+ */
+class ForeignPathTest {
+    /**
+     * Set by the test run to what it expects of the path (true where it runs the newest JDK with native
+     * access enabled); unset elsewhere, where the path is off (JDK 17, a 32-bit target).
+     */
+    static final boolean EXPECTED = Boolean.getBoolean("qevtest.foreign.expected");
+
+    @Test
+    void thePathIsOnExactlyWhereTheRunExpectsIt() {
+        assertEquals(EXPECTED, ForeignCells.ON);
+    }
+
+    @Test
+    void theSwitchOffIsHonoured() {
+        if ("false".equalsIgnoreCase(System.getProperty(ForeignCells.PROPERTY, ""))) {
+            assertFalse(ForeignCells.ON);
+            assertFalse(ForeignCells.allowed());
+        }
+    }
+
+    /** One member's class, its accessors and its twins (the natives), and the values of the table. */
+    record Member(Class<?> cls, Method get, Method set, Method nativeGet, Method nativeSet, List<Object> values) {
+        @Override
+        public String toString() {
+            return cls.getSimpleName();
+        }
+
+        CellWrapper make() throws ReflectiveOperationException {
+            return (CellWrapper) cls.getConstructor().newInstance();
+        }
+    }
+
+    // Values of each Java type: limits, values beyond the cell of the unsigned and narrower types
+    // (they narrow on write), and floating-point bit patterns (signalling and quiet NaNs with payloads,
+    // -0.0, the smallest subnormal, infinities).
+    static List<Object> valuesOf(Class<?> type) {
+        List<Object> values = new ArrayList<>();
+        if (type == int.class) {
+            for (int v : new int[] {0, 1, -1, Integer.MIN_VALUE, Integer.MAX_VALUE, 65535, 65536, -65536, 0x8000}) {
+                values.add(v);
+            }
+        } else if (type == short.class) {
+            for (short v : new short[] {0, 1, -1, Short.MIN_VALUE, Short.MAX_VALUE}) {
+                values.add(v);
+            }
+        } else if (type == long.class) {
+            for (long v : new long[] {0, 1, -1, Long.MIN_VALUE, Long.MAX_VALUE, 0xFFFF_FFFFL, 1L << 32, 0x8000_0000L,
+                    -0x8000_0001L, 0x1234_5678_9ABC_DEF0L}) {
+                values.add(v);
+            }
+        } else if (type == float.class) {
+            for (int bits : new int[] {0x7F80_0001, 0x7FA0_1234, 0x7FC0_0000, 0x7FC0_0001, 0xFFBF_FFFF, 0xFFC0_0000,
+                    0x8000_0000, 0x0000_0001, 0x7F80_0000, 0xFF80_0000, 0x3F80_0000}) {
+                values.add(Float.intBitsToFloat(bits));
+            }
+        } else if (type == double.class) {
+            for (long bits : new long[] {0x7FF0_0000_0000_0001L, 0x7FF4_0000_0000_1234L, 0x7FF8_0000_0000_0000L,
+                    0x7FF8_0000_0000_0001L, 0xFFF7_FFFF_FFFF_FFFFL, 0x8000_0000_0000_0000L, 1L,
+                    0x7FF0_0000_0000_0000L, 0x3FF0_0000_0000_0001L}) {
+                values.add(Double.longBitsToDouble(bits));
+            }
+        } else {
+            throw new AssertionError(type);
+        }
+        return values;
+    }
+
+    static Stream<Member> members() throws ReflectiveOperationException {
+        List<Member> members = new ArrayList<>();
+        for (Families.Numeric row : Families.NUMERIC) {
+            for (String prefix : new String[] {"P", "R"}) {
+                Class<?> cls = Class.forName(ForeignPathTest.class.getPackageName() + "." + prefix + row.token());
+                Method nativeGet = cls.getDeclaredMethod(row.getter() + "_p");
+                Method nativeSet = cls.getDeclaredMethod(row.setter() + "_p", row.javaType());
+                nativeGet.setAccessible(true);
+                nativeSet.setAccessible(true);
+                members.add(new Member(cls, cls.getMethod(row.getter()), cls.getMethod(row.setter(), row.javaType()),
+                        nativeGet, nativeSet, valuesOf(row.javaType())));
+            }
+        }
+        return members.stream();
+    }
+
+    static Object call(Method m, Object receiver, Object... args) throws Throwable {
+        try {
+            return m.invoke(receiver, args);
+        } catch (InvocationTargetException e) {
+            throw e.getCause();
+        }
+    }
+
+    /** The value's bits, so that NaN payloads and -0.0 compare as the cell holds them. */
+    static Object bits(Object value) {
+        if (value instanceof Float) {
+            return Float.floatToRawIntBits((Float) value);
+        }
+        if (value instanceof Double) {
+            return Double.doubleToRawLongBits((Double) value);
+        }
+        return value;
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("members")
+    void theAccessorsAndTheNativesAgreeBitForBit(Member m) throws Throwable {
+        try (CellWrapper w = m.make()) {
+            for (Object value : m.values()) {
+                call(m.nativeSet(), w, value);
+                Object byNative = bits(call(m.nativeGet(), w));
+                assertEquals(byNative, bits(call(m.get(), w)), m + ": stored by the native, read by the accessor: " + value);
+                call(m.set(), w, value);
+                assertEquals(byNative, bits(call(m.nativeGet(), w)), m + ": stored by the accessor: " + value);
+                assertEquals(byNative, bits(call(m.get(), w)), m + ": stored and read by the accessor: " + value);
+            }
+        }
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("members")
+    void aProxyForNoStorageReadsZeroAndStoresNothing(Member m) throws Throwable {
+        m.make().close();  // the library meets the class, binding the natives called directly below
+        Object proxy = m.cls().getConstructor(__NullConstructor_.class).newInstance(new __NullConstructor_());
+        Object zero = bits(call(m.nativeGet(), proxy));
+        assertEquals(zero, bits(call(m.get(), proxy)));
+        call(m.set(), proxy, m.values().get(1));
+        assertEquals(zero, bits(call(m.get(), proxy)));
+        assertTrue(((__J2CPP_) proxy).isNULL());
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("members")
+    void aReleasedWrapperRaisesAsTheNativesDo(Member m) throws Throwable {
+        CellWrapper w = m.make();
+        w.close();
+        String message = assertThrows(IllegalStateException.class, () -> call(m.nativeGet(), w)).getMessage();
+        assertEquals(message, assertThrows(IllegalStateException.class, () -> call(m.get(), w)).getMessage());
+        assertEquals(message, assertThrows(IllegalStateException.class,
+                () -> call(m.set(), w, m.values().get(1))).getMessage());
+        assertEquals(m.cls().getSimpleName() + " has been released", message);
+    }
+
+    /** A subclass declaring its own handle: its accessors take the natives, which use that handle. */
+    @Test
+    void aSubclassTakesTheNatives() {
+        try (HidingPints.ShadowingPint w = new HidingPints.ShadowingPint(7)) {
+            assertTrue(w.ownHandle() != 0);
+            assertEquals(0, w.address(), "the inherited handle stays 0: only the natives know the cell");
+            assertEquals(7, w.intValue());
+            w.setIntValue(-9);
+            assertEquals(-9, w.intValue());
+        }
+    }
+}
