@@ -43,6 +43,15 @@ public final class Reload {
         System.out.println(failures == 0 ? "reload: all loaders ok" : "reload: FAILED");
     }
 
+    private static boolean declares(Class<?> cls, String method) {
+        for (Method m : cls.getDeclaredMethods()) {
+            if (m.getName().equals(method)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Wrappers of every class of the loader's "wrappers" list; a wrong value is reported and counted.
     private static WeakReference<ClassLoader> use(String classPath, int base) throws Exception {
         String[] parts = classPath.split(":");
@@ -59,9 +68,11 @@ public final class Reload {
             } catch (ClassNotFoundException e) {
                 continue;  // not on this loader's class path
             }
-            // First a proxy made by Java code, before any wrapper of the class exists: its accessors
-            // work before the library has met this loader's class (a proxy for no storage reads 0).
-            if (name.startsWith(PKG)) {
+            // First a proxy made by Java code, before any wrapper of the class exists: the accessors of
+            // the project's jar (Java methods over private natives, which the library binds when it
+            // meets the class) work before the library has met this loader's class (a proxy for no
+            // storage reads 0).
+            if (name.startsWith(PKG) && declares(cls, "intValue_p")) {
                 Class<?> markerClass = Class.forName(PKG + "__NullConstructor_", true, loader);
                 Object proxy = cls.getConstructor(markerClass).newInstance(markerClass.getConstructor().newInstance());
                 cls.getMethod("setIntValue", int.class).invoke(proxy, 5);
