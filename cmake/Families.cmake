@@ -82,6 +82,30 @@ function(qev_wide_string_member)
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
 endfunction()
 
+# qev_written_twins(CLASS TWINS <twin>=<accessor>...): the twins of a class whose Java source and
+# natives are written out (its C++ file holds its table of twins and meets the class in its creation
+# natives): each twin's export is declared with javac's type of the twin, and the exported-name check
+# learns its name.
+function(qev_written_twins)
+  cmake_parse_arguments(PARSE_ARGV 0 m "" "CLASS" "TWINS")
+  if(NOT m_CLASS OR NOT m_TWINS)
+    message(FATAL_ERROR "qev_written_twins: CLASS and TWINS are needed")
+  endif()
+  _qev_jni_name("${m_CLASS}" jni_class)
+  string(REPLACE "/" "_" jni_package "${QEV_JAVA_PKG_DIR}")
+  set(prefix "Java_${jni_package}_${jni_class}_")
+  foreach(pair IN LISTS m_TWINS)
+    if(NOT pair MATCHES "^([A-Za-z0-9_]+)=([A-Za-z0-9_]+)$")
+      message(FATAL_ERROR "qev_written_twins: not <twin>=<accessor>: ${pair}")
+    endif()
+    _qev_jni_name("${CMAKE_MATCH_1}" jni_twin)
+    _qev_jni_name("${CMAKE_MATCH_2}" jni_exported)
+    set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_EXPORTS
+      "extern \"C\" JNIEXPORT decltype(${prefix}${jni_twin}) ${prefix}${jni_exported};\n")
+    set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_RENAMES "${prefix}${jni_twin} ${prefix}${jni_exported}\n")
+  endforeach()
+endfunction()
+
 # The JNI type of a Java type of a native's declaration (and, given a third variable, its type
 # descriptor, as JNI signatures spell it).
 function(_qev_jni_type java out_var)

@@ -5,6 +5,7 @@
 #include "frame/throw.h"
 #include "java_natives.h"  // the declarations that the natives defined here must match
 #include "registry/protocols.h"
+#include "registry/twins.h"
 #include "wrappers/cell_access.h"
 
 namespace qev::wrappers {
@@ -93,8 +94,33 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 // RSCHAR: the same one-byte cell, seen only as a Java byte.
 using RscharCell = qev::wrappers::NarrowCharCell<signed char>;
 
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) { RscharCell::Init(env, self); }
+// The twins of RSCHAR and RWCHAR, each bound to the export of the accessor it stands behind; the
+// creation natives meet the class first.
+namespace {
+const JNINativeMethod kRscharTwinTable[] = {
+    {const_cast<char *>("scharValue_p"), const_cast<char *>("()B"),
+     reinterpret_cast<void *>(&QEV_NATIVE(RSCHAR, scharValue))},
+    {const_cast<char *>("setScharValue_p"), const_cast<char *>("(B)V"),
+     reinterpret_cast<void *>(&QEV_NATIVE(RSCHAR, setScharValue))},
+};
+qev::registry::TwinClass kRscharTwins{QEV_PACKAGE "RSCHAR", kRscharTwinTable,
+                                      static_cast<jint>(sizeof kRscharTwinTable / sizeof kRscharTwinTable[0])};
+const JNINativeMethod kRwcharTwinTable[] = {
+    {const_cast<char *>("wcharValue_p"), const_cast<char *>("()C"),
+     reinterpret_cast<void *>(&QEV_NATIVE(RWCHAR, wcharValue))},
+    {const_cast<char *>("setWcharValue_p"), const_cast<char *>("(C)V"),
+     reinterpret_cast<void *>(&QEV_NATIVE(RWCHAR, setWcharValue))},
+};
+qev::registry::TwinClass kRwcharTwins{QEV_PACKAGE "RWCHAR", kRwcharTwinTable,
+                                      static_cast<jint>(sizeof kRwcharTwinTable / sizeof kRwcharTwinTable[0])};
+}  // namespace
+
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
+  qev::registry::MeetClass(env, self, kRscharTwins);
+  RscharCell::Init(env, self);
+}
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
+  qev::registry::MeetClass(env, self, kRscharTwins);
   RscharCell::InitWithByte(env, self, value);
 }
 QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
@@ -109,12 +135,15 @@ QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self)
 using qev::wrappers::WideCharCell;
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
+  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::Init(env, self, 0);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
+  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::Init(env, self, value);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
+  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::InitWithBytes(env, self, bytes);
 }
 QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {

@@ -4,6 +4,8 @@ import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.lang.invoke.VarHandle;
+import java.nio.charset.Charset;
+import java.nio.charset.StandardCharsets;
 
 /**
  * The cells of the package's own wrappers read and written from Java, through the JDK's foreign-memory
@@ -48,11 +50,16 @@ final class ForeignCells {
     private static final MethodHandle SET_FLOAT;
     private static final MethodHandle GET_DOUBLE;
     private static final MethodHandle SET_DOUBLE;
+    // (byte[] source, int index, long address, int count) -> void: bytes of an array into memory.
+    private static final MethodHandle COPY_BYTES_IN;
+    // (long address) -> String: the zero-terminated bytes from address, decoded as US-ASCII (a byte
+    // from 0x80 up becomes U+FFFD).
+    private static final MethodHandle ASCII_STRING;
 
     static {
         MethodHandle[] handles = handles();
         ON = handles != null;
-        MethodHandle[] h = handles != null ? handles : new MethodHandle[14];
+        MethodHandle[] h = handles != null ? handles : new MethodHandle[16];
         GET_BYTE = h[0];
         SET_BYTE = h[1];
         GET_SHORT = h[2];
@@ -67,6 +74,8 @@ final class ForeignCells {
         SET_FLOAT = h[11];
         GET_DOUBLE = h[12];
         SET_DOUBLE = h[13];
+        COPY_BYTES_IN = h[14];
+        ASCII_STRING = h[15];
     }
 
     private ForeignCells() {
@@ -109,7 +118,7 @@ final class ForeignCells {
             String[] layouts = {"JAVA_BYTE", "JAVA_SHORT_UNALIGNED", "JAVA_CHAR_UNALIGNED", "JAVA_INT_UNALIGNED",
                 "JAVA_LONG_UNALIGNED", "JAVA_FLOAT_UNALIGNED", "JAVA_DOUBLE_UNALIGNED"};
             Class<?>[] types = {byte.class, short.class, char.class, int.class, long.class, float.class, double.class};
-            MethodHandle[] handles = new MethodHandle[2 * layouts.length];
+            MethodHandle[] handles = new MethodHandle[2 * layouts.length + 2];
             for (int i = 0; i < layouts.length; i++) {
                 Object layout = layoutClass.getField(layouts[i]).get(null);
                 VarHandle access = (VarHandle) layoutClass.getMethod("varHandle").invoke(layout);
@@ -120,6 +129,19 @@ final class ForeignCells {
                 handles[2 * i + 1] = MethodHandles.insertArguments(set, 0, everything)
                         .asType(MethodType.methodType(void.class, long.class, types[i]));
             }
+            // MemorySegment.copy(Object, int, MemorySegment, ValueLayout, long, int)
+            MethodHandle copy = MethodHandles.publicLookup().findStatic(segmentClass, "copy",
+                    MethodType.methodType(void.class, Object.class, int.class, segmentClass, layoutClass, long.class,
+                            int.class));
+            Object byteLayout = layoutClass.getField("JAVA_BYTE").get(null);
+            handles[2 * layouts.length] = MethodHandles.insertArguments(copy, 2, everything, byteLayout)
+                    .asType(MethodType.methodType(void.class, byte[].class, int.class, long.class, int.class));
+            // MemorySegment.getString(long, Charset)
+            MethodHandle getString = MethodHandles.publicLookup().findVirtual(segmentClass, "getString",
+                    MethodType.methodType(String.class, long.class, Charset.class));
+            handles[2 * layouts.length + 1] = MethodHandles.insertArguments(
+                    MethodHandles.insertArguments(getString, 2, StandardCharsets.US_ASCII), 0, everything)
+                    .asType(MethodType.methodType(String.class, long.class));
             return handles;
         } catch (ReflectiveOperationException | RuntimeException e) {
             return null;
@@ -237,6 +259,34 @@ final class ForeignCells {
         } catch (Throwable t) {
             throw unexpected(t);
         }
+    }
+
+    /**
+     * Writes a byte string and its terminator at address.
+     *
+     * @param ascii the string's bytes, none of them zero
+     */
+    static void setByteString(long address, byte[] ascii) {
+        try {
+            COPY_BYTES_IN.invokeExact(ascii, 0, address, ascii.length);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+        setByte(address + ascii.length, (byte) 0);
+    }
+
+    /**
+     * {@return the zero-terminated byte string at address when every byte of it is ASCII (its
+     * characters are then its bytes, as modified UTF-8 reads them); null otherwise}
+     */
+    static String asciiString(long address) {
+        String text;
+        try {
+            text = (String) ASCII_STRING.invokeExact(address);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+        return text.indexOf('\uFFFD') < 0 ? text : null;
     }
 
     /** C {@code unsigned int}: the low 32 bits, read back without sign. */

@@ -9,6 +9,11 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * to release it: until then its registry entry keeps it reachable, and C++ code can find it by the
  * cell's address.
  *
+ * <p>On JDK 22 and later, where native access is enabled for this package's module, the accessors of
+ * this class (not of a subclass) read and write the cell from Java, through the JDK's foreign-memory
+ * API, with the same results as the library's natives; {@code
+ * -Dcom.zelmo.qev.nuv.j2cppaccess.foreign=false} makes them call the natives (see the package overview).
+ *
  * <p>Instances are not safe for concurrent use: use one from one thread at a time, and release it
  * only when no other thread uses it (see {@link CellWrapper}).
  */
@@ -69,7 +74,19 @@ public class RSCHAR extends CellWrapper {
      *
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native byte scharValue();
+    public byte scharValue() {
+        if (ForeignCells.ON && getClass() == RSCHAR.class) {
+            requireLive();
+            long address = unsignedHandle();
+            return address != 0 ? ForeignCells.getByte(address) : 0;
+        }
+        try {
+            return scharValue_p();
+        } catch (UnsatisfiedLinkError unbound) {
+            meetClass();
+            return scharValue_p();
+        }
+    }
 
     /**
      * Stores {@code value} into the cell; nothing when the wrapper has no cell.
@@ -77,7 +94,34 @@ public class RSCHAR extends CellWrapper {
      * @param value the new value
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native void setScharValue(byte value);
+    public void setScharValue(byte value) {
+        if (ForeignCells.ON && getClass() == RSCHAR.class) {
+            requireLive();
+            long address = unsignedHandle();
+            if (address != 0) {
+                ForeignCells.setByte(address, value);
+            }
+            return;
+        }
+        try {
+            setScharValue_p(value);
+        } catch (UnsatisfiedLinkError unbound) {
+            meetClass();
+            setScharValue_p(value);
+        }
+    }
+
+    // The accessors' natives. The library binds them when it first meets this class (at a creation, or
+    // when C++ code makes a proxy of it), to the natives it exports under the accessors' names.
+    private native byte scharValue_p();
+
+    private native void setScharValue_p(byte value);
+
+    // A proxy made by Java code before the library met this class finds the natives unbound: one
+    // wrapper made and released makes the library meet it (the caller then tries once more).
+    private static void meetClass() {
+        new RSCHAR().close();
+    }
 
     /** @hidden */
     @Override

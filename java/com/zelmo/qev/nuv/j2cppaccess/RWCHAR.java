@@ -13,6 +13,11 @@ package com.zelmo.qev.nuv.j2cppaccess;
  * is {@link AutoCloseable}) to release it: until then its registry entry keeps it reachable, and C++
  * code can find it by the cell's address.
  *
+ * <p>On JDK 22 and later, where native access is enabled for this package's module, the accessors of a {@code char} of
+ * this class (not of a subclass) read and write the cell from Java, through the JDK's foreign-memory
+ * API, with the same results as the library's natives; {@code
+ * -Dcom.zelmo.qev.nuv.j2cppaccess.foreign=false} makes them call the natives (see the package overview).
+ *
  * <p>Instances are not safe for concurrent use: use one from one thread at a time, and release it
  * only when no other thread uses it (see {@link CellWrapper}).
  */
@@ -107,7 +112,19 @@ public class RWCHAR extends CellWrapper {
      *
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native char wcharValue();
+    public char wcharValue() {
+        if (ForeignCells.ON && getClass() == RWCHAR.class) {
+            requireLive();
+            long address = unsignedHandle();
+            return address != 0 ? ForeignCells.getChar(address) : 0;
+        }
+        try {
+            return wcharValue_p();
+        } catch (UnsatisfiedLinkError unbound) {
+            meetClass();
+            return wcharValue_p();
+        }
+    }
 
     /**
      * The cell's character as a byte pair.
@@ -126,7 +143,22 @@ public class RWCHAR extends CellWrapper {
      * @param value the new character
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native void setWcharValue(char value);
+    public void setWcharValue(char value) {
+        if (ForeignCells.ON && getClass() == RWCHAR.class) {
+            requireLive();
+            long address = unsignedHandle();
+            if (address != 0) {
+                ForeignCells.setChar(address, value);
+            }
+            return;
+        }
+        try {
+            setWcharValue_p(value);
+        } catch (UnsatisfiedLinkError unbound) {
+            meetClass();
+            setWcharValue_p(value);
+        }
+    }
 
     /**
      * Stores the wide character whose multibyte form {@code bytes} begins with; nothing when the
@@ -139,6 +171,18 @@ public class RWCHAR extends CellWrapper {
      * @throws IllegalStateException when the wrapper has been released
      */
     public native void setWcharValue_pB(byte[] bytes);
+
+    // The accessors' natives. The library binds them when it first meets this class (at a creation, or
+    // when C++ code makes a proxy of it), to the natives it exports under the accessors' names.
+    private native char wcharValue_p();
+
+    private native void setWcharValue_p(char value);
+
+    // A proxy made by Java code before the library met this class finds the natives unbound: one
+    // wrapper made and released makes the library meet it (the caller then tries once more).
+    private static void meetClass() {
+        new RWCHAR().close();
+    }
 
     /** @hidden */
     @Override

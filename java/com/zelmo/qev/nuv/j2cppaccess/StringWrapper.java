@@ -96,6 +96,11 @@ public abstract class StringWrapper extends CellWrapper {
         return stringSize;
     }
 
+    /** {@return the capacity that the constructor knew, even once released; 0 when none} */
+    final long knownCapacity() {
+        return capacity;
+    }
+
     /**
      * The size of the buffer, when the library knows it: the number of the class's units (bytes for
      * {@link PCHAR}, {@link PUCHAR} and {@link PSCHAR}, 16-bit units for {@link PWCHAR}) that it holds,

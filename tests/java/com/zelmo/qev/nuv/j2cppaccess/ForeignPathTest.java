@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
@@ -45,7 +46,7 @@ class ForeignPathTest {
     record Member(Class<?> cls, Method get, Method set, Method nativeGet, Method nativeSet, List<Object> values) {
         @Override
         public String toString() {
-            return cls.getSimpleName();
+            return cls.getSimpleName() + "." + get.getName();
         }
 
         CellWrapper make() throws ReflectiveOperationException {
@@ -82,6 +83,14 @@ class ForeignPathTest {
                     0x7FF0_0000_0000_0000L, 0x3FF0_0000_0000_0001L}) {
                 values.add(Double.longBitsToDouble(bits));
             }
+        } else if (type == char.class) {
+            for (char v : new char[] {0, 'a', 0x7F, 0x80, 0xFF, 0x100, 0x1FF, 0xD800, 0xFFFF}) {
+                values.add(v);
+            }
+        } else if (type == byte.class) {
+            for (byte v : new byte[] {0, 1, -1, Byte.MIN_VALUE, Byte.MAX_VALUE}) {
+                values.add(v);
+            }
         } else {
             throw new AssertionError(type);
         }
@@ -101,7 +110,37 @@ class ForeignPathTest {
                         nativeGet, nativeSet, valuesOf(row.javaType())));
             }
         }
+        // The character wrappers: each accessor of one byte or one 16-bit unit, paired by its Java type
+        // with the setter of that type (RCHAR's byteValue with setCharValue_pB).
+        List<String> chars = new ArrayList<>(Families.NARROW_CHARS);
+        chars.add("RSCHAR");
+        chars.add("RWCHAR");
+        for (String name : chars) {
+            Class<?> cls = Class.forName(ForeignPathTest.class.getPackageName() + "." + name);
+            List<Method> getters = new ArrayList<>();
+            List<Method> setters = new ArrayList<>();
+            for (Method m : cls.getDeclaredMethods()) {
+                if (Modifier.isNative(m.getModifiers()) && Modifier.isPrivate(m.getModifiers())
+                        && m.getName().endsWith("_p") && !m.getName().startsWith("Init")) {
+                    m.setAccessible(true);
+                    (m.getParameterCount() == 0 ? getters : setters).add(m);
+                }
+            }
+            assertTrue(!getters.isEmpty() && getters.size() == setters.size(), name + ": twins " + getters + setters);
+            for (Method nativeGet : getters) {
+                Class<?> type = nativeGet.getReturnType();
+                Method nativeSet = setters.stream().filter(m -> m.getParameterTypes()[0] == type).findFirst()
+                        .orElseThrow(() -> new AssertionError(name + ": no setter of " + type));
+                members.add(new Member(cls, cls.getMethod(accessor(nativeGet)), cls.getMethod(accessor(nativeSet), type),
+                        nativeGet, nativeSet, valuesOf(type)));
+            }
+        }
         return members.stream();
+    }
+
+    // The accessor that a twin stands behind: its name without the trailing "_p".
+    static String accessor(Method twin) {
+        return twin.getName().substring(0, twin.getName().length() - 2);
     }
 
     static Object call(Method m, Object receiver, Object... args) throws Throwable {
@@ -160,6 +199,80 @@ class ForeignPathTest {
         assertEquals(message, assertThrows(IllegalStateException.class,
                 () -> call(m.set(), w, m.values().get(1))).getMessage());
         assertEquals(m.cls().getSimpleName() + " has been released", message);
+    }
+
+    static Stream<String> byteStrings() {
+        return Families.BYTE_STRINGS.stream();
+    }
+
+    static StringWrapper makeString(String cls, Class<?> argType, Object arg) throws ReflectiveOperationException {
+        return (StringWrapper) Class.forName(ForeignPathTest.class.getPackageName() + "." + cls).getConstructor(argType)
+                .newInstance(arg);
+    }
+
+    // Texts that the path writes (ASCII without U+0000), and texts it leaves to the natives.
+    static final List<String> TEXTS = List.of("", "a", "0123456789abcdef", "x".repeat(1024), "tab\tand\u007f",
+            "caf\u00e9", "nul\u0000inside", "\ud83d\ude00", "lone \ud800", "\u0080", "\u4e16\u754c");
+
+    /**
+     * toString and setString against the natives they stand in front of: every text written one way
+     * reads back the same both ways, a text that does not fit is refused with the natives' exception and
+     * changes nothing, and bytes that are not ASCII read back as the natives make them.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("byteStrings")
+    void theByteStringsAgreeWithTheNatives(String cls) throws Throwable {
+        try (StringWrapper w = makeString(cls, int.class, 1024)) {
+            for (String text : TEXTS) {
+                w.setString_pS(text);
+                String byNative = w.toString_p();
+                assertEquals(byNative, w.toString(), cls + ": stored by the native: " + text);
+                w.setString(text);
+                assertEquals(byNative, w.toString_p(), cls + ": stored by setString: " + text);
+                assertEquals(byNative, w.toString(), cls + ": stored and read by the wrapper: " + text);
+            }
+            // Bytes from 0x80 up, and a byte string with none of them after one with some.
+            for (byte[] bytes : new byte[][] {{(byte) 0xC3, (byte) 0xA9}, {(byte) 0x80}, {(byte) 0xFF, 'a'}, {'o', 'k'}}) {
+                w.setBytes(bytes);
+                assertEquals(w.toString_p(), w.toString(), cls + ": bytes " + java.util.Arrays.toString(bytes));
+            }
+        }
+        try (StringWrapper w = makeString(cls, int.class, 3)) {
+            w.setString("abc");
+            assertEquals("abc", w.toString());
+            String refused = assertThrows(IndexOutOfBoundsException.class, () -> w.setString_pS("abcd")).getMessage();
+            assertEquals(refused, assertThrows(IndexOutOfBoundsException.class, () -> w.setString("abcd")).getMessage());
+            assertEquals("abc", w.toString(), "a refused text changes nothing");
+            w.setString("z");
+            assertEquals("z", w.toString());
+        }
+        try (StringWrapper w = makeString(cls, String.class, "made by the constructor")) {
+            assertEquals("made by the constructor", w.toString());
+            assertThrows(IndexOutOfBoundsException.class, () -> w.setString("made by the constructor!"));
+            w.setString("made by the constructo");
+            assertEquals("made by the constructo", w.toString_p());
+        }
+    }
+
+    /** A proxy: no storage reads "", and over a buffer the path reads but does not write (no capacity). */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("byteStrings")
+    void byteStringProxiesAndReleasedWrappers(String cls) throws Throwable {
+        Class<?> c = Class.forName(ForeignPathTest.class.getPackageName() + "." + cls);
+        StringWrapper none = (StringWrapper) c.getConstructor(__NullConstructor_.class).newInstance(new __NullConstructor_());
+        assertEquals("", none.toString());
+        none.setString("ignored");
+        assertEquals("", none.toString());
+        StringWrapper w = makeString(cls, String.class, "gone");
+        w.close();
+        String message = assertThrows(IllegalStateException.class, w::toString_p).getMessage();
+        assertEquals(message, assertThrows(IllegalStateException.class, w::toString).getMessage());
+        assertEquals(message, assertThrows(IllegalStateException.class, () -> w.setString("x")).getMessage());
+        assertEquals(message, assertThrows(IllegalStateException.class, () -> w.setString(null)).getMessage());
+        try (StringWrapper live = makeString(cls, String.class, "live")) {
+            assertThrows(NullPointerException.class, () -> live.setString(null));
+            assertEquals("live", live.toString());
+        }
     }
 
     /** A subclass declaring its own handle: its accessors take the natives, which use that handle. */

@@ -298,7 +298,11 @@ class ReleaseTest {
         }
     }
 
-    /** A write into a buffer the library allocated, whose capacity the registry keeps. */
+    /**
+     * A write into a buffer the library allocated, whose capacity the registry keeps. The byte strings'
+     * text goes through their natives: on the foreign-memory path, setString writes ASCII text from Java,
+     * bounded by the capacity the wrapper knows, and takes no lock.
+     */
     record CheckedWrite(String name, Function<String, CellWrapper> create, BiConsumer<CellWrapper, String> write) {
         @Override
         public String toString() {
@@ -308,9 +312,9 @@ class ReleaseTest {
 
     static Stream<CheckedWrite> checkedWrites() {
         return Stream.of(
-                new CheckedWrite("PCHAR.setString", PCHAR::new, (w, s) -> ((PCHAR) w).setString(s)),
+                new CheckedWrite("PCHAR.setString", PCHAR::new, (w, s) -> ((PCHAR) w).setString_pS(s)),
                 new CheckedWrite("PCHAR.setBytes", PCHAR::new, (w, s) -> ((PCHAR) w).setBytes(ascii(s))),
-                new CheckedWrite("PUCHAR.setString", PUCHAR::new, (w, s) -> ((PUCHAR) w).setString(s)),
+                new CheckedWrite("PUCHAR.setString", PUCHAR::new, (w, s) -> ((PUCHAR) w).setString_pS(s)),
                 new CheckedWrite("PWCHAR.setString", PWCHAR::new, (w, s) -> ((PWCHAR) w).setString(s)),
                 new CheckedWrite("PWCHAR.setBytes", PWCHAR::new, (w, s) -> ((PWCHAR) w).setBytes(ascii(s))));
     }
