@@ -82,6 +82,25 @@ for ((i = 1; i <= repeat; i++)); do
       -Djava.library.path="${QEV_BENCH_BARE_LIBPATH}" -cp "${QEV_BENCH_FFM_CLASSPATH}" qevbench.FfmBench \
       "${out}/ffm-${i}.tsv"
   fi
+  if [[ -z "${QEV_BENCH_FFM_MISSING}" ]]; then
+    # The foreign-memory path: the default build's Java rows on the newest JDK, with native access
+    # granted (the path on), and with the path turned off (the natives), taking turns; and JNA there.
+    newest_rows="numeric wrappers,byte strings,character wrappers"
+    for side in on off; do
+      echo "=== run ${i}/${repeat}: default build on ${QEV_BENCH_FFM_JAVA}, foreign-memory path ${side}"
+      "${QEV_BENCH_FFM_JAVA}" "${jvm_options[@]}" --enable-native-access=ALL-UNNAMED \
+        "-Dcom.zelmo.qev.nuv.j2cppaccess.foreign=$([[ ${side} == on ]] && echo true || echo false)" \
+        -Djava.library.path="${QEV_BENCH_LIBPATH}" -cp "${QEV_BENCH_CLASSPATH}" qevbench.JavaBench \
+        "${out}/newest-${side}-${i}.tsv" "${newest_rows}"
+    done
+    if [[ -z "${QEV_BENCH_JNA_MISSING}" ]]; then
+      echo "=== run ${i}/${repeat}: peer JNA, from Java on ${QEV_BENCH_FFM_JAVA}"
+      "${QEV_BENCH_FFM_JAVA}" "${jvm_options[@]}" --enable-native-access=ALL-UNNAMED \
+        -Djava.library.path="${QEV_BENCH_BARE_LIBPATH}" -cp "${QEV_BENCH_JNA_CLASSPATH}" qevbench.JnaBench \
+        "${out}/jna-newest-${i}.tsv" "$("${QEV_BENCH_JAVA}" -XshowSettings:properties -version 2>&1 |
+          sed -n 's/^ *java.specification.version = //p')"
+    fi
+  fi
 done
 QEV_BENCH_LOAD_AFTER=$(cut -d' ' -f1 /proc/loadavg)
 export QEV_BENCH_LOAD_AFTER
@@ -93,6 +112,7 @@ shopt -s nullglob
   bench/causes.md \
   --default "${out}"/default-java-*.tsv "${out}"/default-jvm-*.tsv "${out}"/default-registry-*.tsv \
   --fast "${out}"/fast-java-*.tsv "${out}"/fast-jvm-*.tsv \
-  --peers "${out}"/jna-*.tsv "${out}"/ffm-*.tsv
+  --peers "${out}"/jna-*.tsv "${out}"/ffm-*.tsv \
+  --newest-on "${out}"/newest-on-*.tsv --newest-off "${out}"/newest-off-*.tsv
 gnuplot -e "datafile='${out}/chart.dat'; outfile='${results}/ratios.png'" bench/plot.gp
 echo "=== written: ${results}/results.md, ${results}/ratios.png"

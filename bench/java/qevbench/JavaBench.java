@@ -39,7 +39,8 @@ import java.util.concurrent.CyclicBarrier;
  * <p>The leak diagnostic's cost ({@link #leakTracking()}) is timed in child JVMs, since its property
  * is read once per JVM: {@code JavaBench --tracking-child} is such a child.
  *
- * <p>Usage: {@code JavaBench <output.tsv> [family]}; with a family, only its rows and the floor run.
+ * <p>Usage: {@code JavaBench <output.tsv> [families]}; with families (their names separated by commas),
+ * only their rows and the floor run.
  */
 public final class JavaBench {
     private static final String PKG = "com.zelmo.qev.nuv.j2cppaccess.";
@@ -75,8 +76,16 @@ public final class JavaBench {
     private static final long TRACKING_RUN_NS = 25_000_000L;
     private static final int TRACKING_RUNS = 5;
 
-    /** When set, only the rows of this family (and the floor) run. */
-    private static String only;
+    /**
+     * Zero; not final, so that the JIT compiler cannot tell which element of a one-element array of
+     * wrappers a loop reaches ({@code cells[i & cellMask]}). Where a wrapper reaches its cell without a
+     * native call (the foreign-memory path), a loop over one fixed wrapper would let the compiler hoist
+     * the read out of the loop or keep only the last write; so every iteration makes its own access.
+     */
+    private static int cellMask;
+
+    /** When set, only the rows of these families (and the floor) run. */
+    private static java.util.Set<String> only;
 
     private final ResultFile out;
 
@@ -96,10 +105,10 @@ public final class JavaBench {
             return;
         }
         if (args.length < 1 || args.length > 2) {
-            System.err.println("usage: JavaBench <output.tsv> [family]");
+            System.err.println("usage: JavaBench <output.tsv> [family,...]");
             System.exit(2);
         }
-        only = args.length == 2 ? args[1] : null;
+        only = args.length == 2 ? java.util.Set.of(args[1].split(",")) : null;
         try (ResultFile out = new ResultFile(args[0], "java")) {
             JavaBench bench = new JavaBench(out);
             bench.floor();
@@ -129,51 +138,53 @@ public final class JavaBench {
         String family = "numeric wrappers";
         PINT pint = new PINT(7);
         PDOUBLE pdouble = new PDOUBLE(0.5);
+        PINT[] pints = {pint};
+        PDOUBLE[] pdoubles = {pdouble};
         row(family, "PINT.intValue", "", n -> {
             long s = 0;
             for (int i = 0; i < n; i++) {
-                s += pint.intValue();
+                s += pints[i & cellMask].intValue();
             }
             return s;
         }, n -> {
             long s = 0;
             for (int i = 0; i < n; i++) {
-                s += BareNatives.intValue(pint);
+                s += BareNatives.intValue(pints[i & cellMask]);
             }
             return s;
         });
         row(family, "PINT.setIntValue", "", n -> {
             for (int i = 0; i < n; i++) {
-                pint.setIntValue(i);
+                pints[i & cellMask].setIntValue(i);
             }
             return n;
         }, n -> {
             for (int i = 0; i < n; i++) {
-                BareNatives.setIntValue(pint, i);
+                BareNatives.setIntValue(pints[i & cellMask], i);
             }
             return n;
         });
         row(family, "PDOUBLE.doubleValue", "", n -> {
             double s = 0;
             for (int i = 0; i < n; i++) {
-                s += pdouble.doubleValue();
+                s += pdoubles[i & cellMask].doubleValue();
             }
             return (long) s;
         }, n -> {
             double s = 0;
             for (int i = 0; i < n; i++) {
-                s += BareNatives.doubleValue(pdouble);
+                s += BareNatives.doubleValue(pdoubles[i & cellMask]);
             }
             return (long) s;
         });
         row(family, "PDOUBLE.setDoubleValue", "", n -> {
             for (int i = 0; i < n; i++) {
-                pdouble.setDoubleValue(i);
+                pdoubles[i & cellMask].setDoubleValue(i);
             }
             return n;
         }, n -> {
             for (int i = 0; i < n; i++) {
-                BareNatives.setDoubleValue(pdouble, i);
+                BareNatives.setDoubleValue(pdoubles[i & cellMask], i);
             }
             return n;
         });
@@ -343,28 +354,28 @@ public final class JavaBench {
             missing(family, "RCHAR.charValue", "", rcharMissing);
             missing(family, "RCHAR.setCharValue", "", rcharMissing);
         } else {
-            Object cell = rchar;
+            Object[] cells = {rchar};
             row(family, "RCHAR.charValue", "", n -> {
                 long s = 0;
                 for (int i = 0; i < n; i++) {
-                    s += (char) RCHAR_GET.invokeExact(cell);
+                    s += (char) RCHAR_GET.invokeExact(cells[i & cellMask]);
                 }
                 return s;
             }, n -> {
                 long s = 0;
                 for (int i = 0; i < n; i++) {
-                    s += BareNatives.narrowCharValue(cell);
+                    s += BareNatives.narrowCharValue(cells[i & cellMask]);
                 }
                 return s;
             });
             row(family, "RCHAR.setCharValue", "", n -> {
                 for (int i = 0; i < n; i++) {
-                    RCHAR_SET.invokeExact(cell, (char) i);
+                    RCHAR_SET.invokeExact(cells[i & cellMask], (char) i);
                 }
                 return n;
             }, n -> {
                 for (int i = 0; i < n; i++) {
-                    BareNatives.setNarrowCharValue(cell, (char) i);
+                    BareNatives.setNarrowCharValue(cells[i & cellMask], (char) i);
                 }
                 return n;
             });
@@ -374,28 +385,28 @@ public final class JavaBench {
             missing(family, "RWCHAR.wcharValue", "", rwcharMissing);
             missing(family, "RWCHAR.setWcharValue", "", rwcharMissing);
         } else {
-            Object cell = rwchar;
+            Object[] cells = {rwchar};
             row(family, "RWCHAR.wcharValue", "", n -> {
                 long s = 0;
                 for (int i = 0; i < n; i++) {
-                    s += (char) RWCHAR_GET.invokeExact(cell);
+                    s += (char) RWCHAR_GET.invokeExact(cells[i & cellMask]);
                 }
                 return s;
             }, n -> {
                 long s = 0;
                 for (int i = 0; i < n; i++) {
-                    s += BareNatives.wideCharValue(cell);
+                    s += BareNatives.wideCharValue(cells[i & cellMask]);
                 }
                 return s;
             });
             row(family, "RWCHAR.setWcharValue", "", n -> {
                 for (int i = 0; i < n; i++) {
-                    RWCHAR_SET.invokeExact(cell, (char) i);
+                    RWCHAR_SET.invokeExact(cells[i & cellMask], (char) i);
                 }
                 return n;
             }, n -> {
                 for (int i = 0; i < n; i++) {
-                    BareNatives.setWideCharValue(cell, (char) i);
+                    BareNatives.setWideCharValue(cells[i & cellMask], (char) i);
                 }
                 return n;
             });
@@ -433,7 +444,7 @@ public final class JavaBench {
      * each side's figure is the median over its children. The ratio on ÷ off is the cost of tracking.
      */
     private void leakTracking() {
-        if (only != null && !LEAK_FAMILY.equals(only)) {
+        if (only != null && !only.contains(LEAK_FAMILY)) {
             return;
         }
         String operation = "new PINT(1) + close(), tracking on (bare: off)";
@@ -591,7 +602,7 @@ public final class JavaBench {
 
     /** One row: both loops once as a probe (a failure gives "n/a"), then the timed pair. */
     private void row(String family, String operation, String parameter, Timing.Loop library, Timing.Loop bare) {
-        if (only != null && !family.equals(only)) {
+        if (only != null && !only.contains(family)) {
             return;
         }
         try {
@@ -611,7 +622,7 @@ public final class JavaBench {
     }
 
     private void missing(String family, String operation, String parameter, String why) {
-        if (only != null && !family.equals(only)) {
+        if (only != null && !only.contains(family)) {
             return;
         }
         out.missing(family, operation, parameter, why);

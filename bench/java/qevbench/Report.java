@@ -64,6 +64,24 @@ public final class Report {
             new Comparison("string write", "PCHAR.setString"),
             new Comparison("string write + read", "PCHAR setString + toString"));
 
+    /**
+     * A goal of the foreign-memory path: the row of the default build on the newest JDK with the path
+     * on, at most {@code limit} times the empty JNI native call timed beside it; {@code what} names
+     * the peers' rows beside it.
+     */
+    private record ForeignGoal(String operation, String parameter, double limit, String what) {
+    }
+
+    private static final List<ForeignGoal> FOREIGN_GOALS = List.of(
+            new ForeignGoal("PINT.intValue", "", 0.10, "int read"),
+            new ForeignGoal("PINT.setIntValue", "", 0.10, "int write"),
+            new ForeignGoal("PCHAR setString + toString", "16 chars", 5, "string write + read"),
+            new ForeignGoal("PCHAR setString + toString", "1024 chars", 35, "string write + read"));
+
+    /** The default build's Java rows on the newest JDK, with the foreign-memory path on and off. */
+    private static final String NEWEST_ON = "newest-on";
+    private static final String NEWEST_OFF = "newest-off";
+
     /** One result; {@code ratio} is library ÷ bare. */
     private record Row(String section, String family, String operation, String parameter, double library,
             double bare, double ratio, String note, int processes, int source) {
@@ -193,9 +211,12 @@ public final class Report {
         List<Row> defaultAll = new ArrayList<>();
         List<Row> fastAll = new ArrayList<>();
         List<Row> peerAll = new ArrayList<>();
+        List<Row> onAll = new ArrayList<>();
+        List<Row> offAll = new ArrayList<>();
         String mode = null;
         for (int i = 3; i < args.length; i++) {
-            if (args[i].equals("--default") || args[i].equals("--fast") || args[i].equals("--peers")) {
+            if (args[i].equals("--default") || args[i].equals("--fast") || args[i].equals("--peers")
+                    || args[i].equals("--" + NEWEST_ON) || args[i].equals("--" + NEWEST_OFF)) {
                 mode = args[i].substring(2);
                 continue;
             }
@@ -207,6 +228,8 @@ public final class Report {
             switch (mode) {
                 case DEFAULT -> defaultAll.addAll(runs.add(i, DEFAULT, rows));
                 case FAST -> fastAll.addAll(runs.add(i, FAST, rows));
+                case NEWEST_ON -> onAll.addAll(runs.add(i, NEWEST_ON, rows));
+                case NEWEST_OFF -> offAll.addAll(runs.add(i, NEWEST_OFF, rows));
                 default -> peerAll.addAll(runs.addPeer(i, rows, path));
             }
         }
@@ -229,23 +252,27 @@ public final class Report {
         String fastGoals = fastGoals(rows, fast, runs);
         String peerTable = peers(rows, fast, peers, runs);
         String missed = missed(rows, fast, runs, causes, args[2]);
+        String foreign = foreign(merge(onAll), merge(offAll), peers, runs);
         int processes = rows.stream().filter(Row::measured).mapToInt(Row::processes).max().orElse(1);
         String header = header(runs, processes);
         Files.writeString(Paths.get(args[0]), header + table + "\n## Goals\n\n" + goals
                 + "\n## Goals of the fast build\n\n" + fastGoals
                 + "\n## Causes of missed goals\n\n" + missed
-                + "\n## Peers: what each choice costs\n\n" + peerTable, StandardCharsets.UTF_8);
+                + "\n## Peers: what each choice costs\n\n" + peerTable
+                + "\n## The foreign-memory path (newest JDK)\n\n" + foreign, StandardCharsets.UTF_8);
         Files.writeString(Paths.get(args[1]), chartData(rows, fast, peers, runs), StandardCharsets.UTF_8);
         System.out.println(table);
         System.out.println(goals);
         System.out.println(fastGoals);
         System.out.println(missed);
         System.out.println(peerTable);
+        System.out.println(foreign);
     }
 
     private static void usage() {
         System.err.println("usage: Report <results.md> <chart.dat> <causes.md> --default <result.tsv>... "
-                + "[--fast <result.tsv>...] [--peers <result.tsv>...]");
+                + "[--fast <result.tsv>...] [--peers <result.tsv>...] [--newest-on <result.tsv>...] "
+                + "[--newest-off <result.tsv>...]");
         System.exit(2);
     }
 
@@ -833,6 +860,65 @@ public final class Report {
             }
         }
         return s + (notes.length() == 0 ? "" : "\nNot measured:\n\n" + notes);
+    }
+
+    // ---- the foreign-memory path ----
+
+    private static Row javaRow(List<Row> rows, String operation, String parameter) {
+        return rows.stream().filter(r -> r.section().equals("java") && r.operation().equals(operation)
+                && r.parameter().equals(parameter)).findFirst().orElse(null);
+    }
+
+    /** A Java row's time as a multiple of the empty native timed beside it; NaN when not measured. */
+    private static double toFloor(Row r, Runs runs) {
+        return r == null || !r.measured() ? Double.NaN : r.library() / runs.floorOf(r);
+    }
+
+    /**
+     * The goals of the foreign-memory path (the default build on the newest JDK, with the path on and
+     * with it turned off, beside the peers there), then every row measured both ways.
+     */
+    private static String foreign(List<Row> on, List<Row> off, List<Row> peers, Runs runs) {
+        if (on.isEmpty() && off.isEmpty()) {
+            return "Not measured: the newest JDK here is older than 22 (see the FFM peer).\n";
+        }
+        List<String> newestPeers = runs.peers.keySet().stream().filter(p -> !p.equals("jna")).toList();
+        StringBuilder s = new StringBuilder("The library's default build on the newest JDK, with native access "
+                + "granted: the path on, and turned off with `-Dcom.zelmo.qev.nuv.j2cppaccess.foreign=false` (the "
+                + "natives), in processes that take turns. Each figure is a multiple of the empty JNI native call "
+                + "timed beside it in the same process (its time in brackets).\n\n| row | goal | path on | path off");
+        for (String peer : newestPeers) {
+            s.append(" | ").append(runs.label(peer));
+        }
+        s.append(" | met? |\n|---|---:|---:|---:").append("|---:".repeat(newestPeers.size())).append("|---|\n");
+        for (ForeignGoal g : FOREIGN_GOALS) {
+            Row r = javaRow(on, g.operation(), g.parameter());
+            Row o = javaRow(off, g.operation(), g.parameter());
+            double ratio = toFloor(r, runs);
+            s.append("| ").append(g.parameter().isEmpty() ? g.operation() : g.operation() + " (" + g.parameter() + ")")
+                    .append(" | ≤ ").append(ratio(g.limit())).append(" | ")
+                    .append(r == null || !r.measured() ? "n/a" : costCell(r.library(), runs.floorOf(r))).append(" | ")
+                    .append(o == null || !o.measured() ? "n/a" : costCell(o.library(), runs.floorOf(o)));
+            for (String peer : newestPeers) {
+                Row p = peers.stream().filter(x -> x.section().equals(peer) && x.family().equals(g.what())
+                        && x.parameter().equals(g.parameter())).findFirst().orElse(null);
+                s.append(" | ").append(p == null || !p.measured() ? "n/a" : costCell(p.library(), p.bare()));
+            }
+            s.append(" | ").append(Double.isNaN(ratio) ? "n/a" : ratio <= g.limit() ? "yes" : "**no**").append(" |\n");
+        }
+        s.append("\n| row | path on | path off | on ÷ off |\n|---|---:|---:|---:|\n");
+        for (Row r : on) {
+            if (r.family().equals("floor")) {
+                continue;
+            }
+            Row o = javaRow(off, r.operation(), r.parameter());
+            double a = toFloor(r, runs);
+            double b = toFloor(o, runs);
+            s.append("| ").append(r.name()).append(" | ").append(Double.isNaN(a) ? "n/a" : ratio(a)).append(" | ")
+                    .append(Double.isNaN(b) ? "n/a" : ratio(b)).append(" | ")
+                    .append(Double.isNaN(a) || Double.isNaN(b) ? "n/a" : ratio(a / b)).append(" |\n");
+        }
+        return s.toString();
     }
 
     // ---- the chart ----

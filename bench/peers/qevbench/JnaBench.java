@@ -20,17 +20,22 @@ public final class JnaBench {
     /**
      * Runs every row and writes one line per row.
      *
-     * @param args the output file
+     * @param args the output file, and the feature version of the JDK that the library's own rows ran
+     *     on when this one may differ
      * @throws Exception when the output cannot be written
      */
     public static void main(String[] args) throws Exception {
-        if (args.length != 1) {
-            System.err.println("usage: JnaBench <output.tsv>");
+        if (args.length != 1 && args.length != 2) {
+            System.err.println("usage: JnaBench <output.tsv> [library's JDK feature version]");
             System.exit(2);
         }
-        try (ResultFile file = new ResultFile(args[0], "jna")) {
+        // On the library's JDK the peer is "JNA"; on another (the newest, beside the foreign-memory path)
+        // it is a peer of its own, named with the JDK.
+        int jdk = Runtime.version().feature();
+        boolean ownJdk = args.length < 2 || Integer.parseInt(args[1]) == jdk;
+        try (ResultFile file = new ResultFile(args[0], ownJdk ? "jna" : "jna-jdk" + jdk)) {
             PeerRows out = new PeerRows(file);
-            out.describe("label", "JNA");
+            out.describe("label", ownJdk ? "JNA" : "JNA, JDK " + jdk);
             out.describe("version", "JNA " + Native.VERSION + ", Java " + Runtime.version());
             out.floor();
 
