@@ -77,10 +77,16 @@
  * On JDK 22 and later, where native access is enabled for the package's module when the library is
  * loaded ({@code --enable-native-access}, as above), the accessors of the numeric wrappers
  * ({@link PINT#intValue()}, {@link PINT#setIntValue(int)}, and those of every other {@code P} and
- * {@code R} numeric class) read and write the cell from Java, through the JDK's
+ * {@code R} numeric class), and those of the character wrappers that move one byte or one 16-bit unit
+ * ({@link RCHAR}, {@link RUCHAR}, {@link RSCHAR}, and {@link RWCHAR#wcharValue()} and
+ * {@link RWCHAR#setWcharValue(char)}), read and write the cell from Java, through the JDK's
  * {@code java.lang.foreign}, instead of calling into the library: the same values bit for bit (the
  * unsigned types, narrowing on write, C {@code long}, floating-point payloads), 0 and no store for a
- * wrapper without a cell, and {@link IllegalStateException} for a released one. Objects of a subclass
+ * wrapper without a cell, and {@link IllegalStateException} for a released one. The byte strings
+ * take the path for ASCII text: {@code toString()} of a string whose bytes are all ASCII, and
+ * {@code setString} of ASCII text without U+0000 into a buffer that the wrapper allocated (so that it
+ * knows the capacity). Conversions through the C locale ({@link RWCHAR#byteValue()}, {@link PWCHAR})
+ * and other text stay with the natives. Objects of a subclass
  * take the library's natives, as every accessor does on JDK 17 to 21, without native access, and on a
  * 32-bit target. {@code -Dcom.zelmo.qev.nuv.j2cppaccess.foreign=false} turns the path off: the
  * accessors then always call the natives.
