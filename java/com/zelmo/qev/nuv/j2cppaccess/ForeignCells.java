@@ -4,7 +4,6 @@ import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.lang.invoke.VarHandle;
-import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 
 /**
@@ -52,9 +51,14 @@ final class ForeignCells {
     private static final MethodHandle SET_DOUBLE;
     // (byte[] source, int index, long address, int count) -> void: bytes of an array into memory.
     private static final MethodHandle COPY_BYTES_IN;
-    // (long address) -> String: the zero-terminated bytes from address, decoded as US-ASCII (a byte
-    // from 0x80 up becomes U+FFFD).
-    private static final MethodHandle ASCII_STRING;
+    // (long address, byte[] target, int index, int count) -> void: bytes of memory into an array.
+    private static final MethodHandle COPY_BYTES_OUT;
+
+    // Each byte of a word, and the high bit of each: see asciiLength.
+    private static final long BYTE_ONES = 0x0101_0101_0101_0101L;
+    private static final long BYTE_HIGH_BITS = 0x8080_8080_8080_8080L;
+    // The longest Java array that every virtual machine makes.
+    private static final int MAX_ARRAY_LENGTH = Integer.MAX_VALUE - 8;
 
     static {
         MethodHandle[] handles = handles();
@@ -75,7 +79,7 @@ final class ForeignCells {
         GET_DOUBLE = h[12];
         SET_DOUBLE = h[13];
         COPY_BYTES_IN = h[14];
-        ASCII_STRING = h[15];
+        COPY_BYTES_OUT = h[15];
     }
 
     private ForeignCells() {
@@ -136,12 +140,12 @@ final class ForeignCells {
             Object byteLayout = layoutClass.getField("JAVA_BYTE").get(null);
             handles[2 * layouts.length] = MethodHandles.insertArguments(copy, 2, everything, byteLayout)
                     .asType(MethodType.methodType(void.class, byte[].class, int.class, long.class, int.class));
-            // MemorySegment.getString(long, Charset)
-            MethodHandle getString = MethodHandles.publicLookup().findVirtual(segmentClass, "getString",
-                    MethodType.methodType(String.class, long.class, Charset.class));
-            handles[2 * layouts.length + 1] = MethodHandles.insertArguments(
-                    MethodHandles.insertArguments(getString, 2, StandardCharsets.US_ASCII), 0, everything)
-                    .asType(MethodType.methodType(String.class, long.class));
+            // MemorySegment.copy(MemorySegment, ValueLayout, long, Object, int, int)
+            MethodHandle copyOut = MethodHandles.publicLookup().findStatic(segmentClass, "copy",
+                    MethodType.methodType(void.class, segmentClass, layoutClass, long.class, Object.class, int.class,
+                            int.class));
+            handles[2 * layouts.length + 1] = MethodHandles.insertArguments(copyOut, 0, everything, byteLayout)
+                    .asType(MethodType.methodType(void.class, long.class, byte[].class, int.class, int.class));
             return handles;
         } catch (ReflectiveOperationException | RuntimeException e) {
             return null;
@@ -277,16 +281,52 @@ final class ForeignCells {
 
     /**
      * {@return the zero-terminated byte string at address when every byte of it is ASCII (its
-     * characters are then its bytes, as modified UTF-8 reads them); null otherwise}
+     * characters are then its bytes, as modified UTF-8 reads them); null otherwise, and for a string
+     * longer than a Java array}
      */
     static String asciiString(long address) {
-        String text;
+        long length = asciiLength(address);
+        if (length < 0) {
+            return null;
+        }
+        byte[] bytes = new byte[(int) length];
         try {
-            text = (String) ASCII_STRING.invokeExact(address);
+            COPY_BYTES_OUT.invokeExact(address, bytes, 0, bytes.length);
         } catch (Throwable t) {
             throw unexpected(t);
         }
-        return text.indexOf('\uFFFD') < 0 ? text : null;
+        return new String(bytes, StandardCharsets.ISO_8859_1);
+    }
+
+    // The length of the zero-terminated byte string at address when every byte before its terminator
+    // is ASCII and it fits a Java array; -1 otherwise. Nothing past the terminator's aligned 8-byte word
+    // is read, as by the C library's own string functions: the string may end at the last readable
+    // byte of its storage (a mapped file, a page followed by one that cannot be read), and a word
+    // that starts at a multiple of 8 never reaches into the next page. The bytes before the first such
+    // word are read one at a time.
+    private static long asciiLength(long address) {
+        long at = address;
+        for (; (at & 7) != 0; at++) {
+            byte b = getByte(at);
+            if (b <= 0) {
+                return b == 0 ? at - address : -1;
+            }
+        }
+        for (; at - address <= MAX_ARRAY_LENGTH; at += 8) {
+            long word = getCLong(at);
+            // The high bit of a byte is set here when the byte is 0 (the subtraction borrows) or from
+            // 0x80 up; a byte above one of those may be marked too, so the word is then read byte by byte.
+            if ((((word - BYTE_ONES) | word) & BYTE_HIGH_BITS) != 0) {
+                for (int i = 0; i < 8; i++) {
+                    byte b = getByte(at + i);
+                    if (b <= 0) {
+                        long length = at + i - address;
+                        return b == 0 && length <= MAX_ARRAY_LENGTH ? length : -1;
+                    }
+                }
+            }
+        }
+        return -1;
     }
 
     /** C {@code unsigned int}: the low 32 bits, read back without sign. */

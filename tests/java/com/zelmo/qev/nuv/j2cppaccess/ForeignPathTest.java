@@ -275,6 +275,40 @@ class ForeignPathTest {
         }
     }
 
+    /**
+     * A proxy for a C string whose terminator is the last readable byte (the page after it cannot be
+     * read, as at the end of a mapped file): toString reads nothing past the terminator, whatever the
+     * string's length and so its alignment, and gives the natives' text, ASCII or not.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("byteStrings")
+    void aStringEndingAtTheLastReadableByteIsReadAsTheNativesReadIt(String cls) throws Throwable {
+        String slashName = ForeignPathTest.class.getPackageName().replace('.', '/') + "/" + cls;
+        List<byte[]> texts = new ArrayList<>();
+        for (int length = 0; length <= 17; length++) {
+            byte[] ascii = new byte[length];
+            for (int i = 0; i < length; i++) {
+                ascii[i] = (byte) ('a' + i);
+            }
+            texts.add(ascii);
+        }
+        texts.add(new byte[] {'o', 'k', (byte) 0xC3, (byte) 0xA9});  // not ASCII: the natives read it
+        texts.add(new byte[] {(byte) 0x80});
+        texts.add(new byte[] {'0', '1', '2', '3', '4', '5', '6', '7', '8', (byte) 0xFF});
+        for (byte[] text : texts) {
+            long address = PageEdgeNatives.placeAtPageEnd(text);
+            assertTrue(address != 0, "no string placed at the end of a page");
+            try {
+                StringWrapper proxy = (StringWrapper) PageEdgeNatives.proxy(slashName, address);
+                String byNative = proxy.toString_p();
+                assertEquals(byNative, proxy.toString(), cls + ": " + java.util.Arrays.toString(text));
+                proxy.close();
+            } finally {
+                PageEdgeNatives.unmap(address);
+            }
+        }
+    }
+
     /** A subclass declaring its own handle: its accessors take the natives, which use that handle. */
     @Test
     void aSubclassTakesTheNatives() {
