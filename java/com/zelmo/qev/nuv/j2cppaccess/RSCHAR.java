@@ -1,5 +1,7 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
+import java.lang.ref.Reference;
+
 /**
  * One C {@code signed char} in C heap storage (a cell), shared with C++ code through its address.
  *
@@ -78,7 +80,9 @@ public class RSCHAR extends CellWrapper {
         if (ForeignCells.ON && getClass() == RSCHAR.class) {
             requireLive();
             long address = unsignedHandle();
-            return address != 0 ? ForeignCells.getByte(address) : 0;
+            byte value = address != 0 ? ForeignCells.getByte(address) : 0;
+            Reference.reachabilityFence(this);  // the cell is freed when this wrapper is: see CellWrapper
+            return value;
         }
         try {
             return scharValue_p();
@@ -101,6 +105,7 @@ public class RSCHAR extends CellWrapper {
             if (address != 0) {
                 ForeignCells.setByte(address, value);
             }
+            Reference.reachabilityFence(this);  // the cell is freed when this wrapper is: see CellWrapper
             return;
         }
         try {

@@ -1,5 +1,7 @@
 package com.zelmo.qev.nuv.j2cppaccess;
 
+import java.lang.ref.Reference;
+
 /**
  * One C wide character (a 16-bit unit) in C heap storage (a cell), shared with C++ code through its
  * address.
@@ -116,7 +118,9 @@ public class RWCHAR extends CellWrapper {
         if (ForeignCells.ON && getClass() == RWCHAR.class) {
             requireLive();
             long address = unsignedHandle();
-            return address != 0 ? ForeignCells.getChar(address) : 0;
+            char value = address != 0 ? ForeignCells.getChar(address) : 0;
+            Reference.reachabilityFence(this);  // the cell is freed when this wrapper is: see CellWrapper
+            return value;
         }
         try {
             return wcharValue_p();
@@ -150,6 +154,7 @@ public class RWCHAR extends CellWrapper {
             if (address != 0) {
                 ForeignCells.setChar(address, value);
             }
+            Reference.reachabilityFence(this);  // the cell is freed when this wrapper is: see CellWrapper
             return;
         }
         try {
