@@ -141,7 +141,7 @@ endfunction()
 # accessor of the contract's name: its definition is exported under the accessor's name (the contract's
 # native), declared with the type that javac gives the twin (wrappers/twin_exports.h in the build tree),
 # and bound to the twin at run time through the class's table of twins (registry::TwinClass). A native
-# marked "// handler: Name; binds the twins" (a creation native) meets its class first, binding the twins.
+# marked "// handler: Name; binds the twins" (a creation native) then meets its class, binding the twins.
 function(_qev_define_natives family java_file class handlers)
   if(java_file MATCHES "^${PROJECT_SOURCE_DIR}/")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${java_file}")
@@ -192,11 +192,20 @@ function(_qev_define_natives family java_file class handlers)
       string(APPEND renames "${prefix}${jni_method} ${prefix}${jni_exported}\n")
       set(jni_method "${jni_exported}")
     elseif(option)
+      if(NOT return_type STREQUAL "void")
+        message(FATAL_ERROR "${java_file}: a native that binds the twins is a creation, of type void: ${line}")
+      endif()
       set(meets TRUE)
-      string(APPEND body "  qev::registry::MeetClass(env, self, k${class}Twins);\n")
+      set(body "  qev::registry::MeetClass(env, self, k${class}Twins);\n")
     endif()
-    string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
-                       "${body}  return ${handlers}::${handler}(${args});\n}\n")
+    if(option AND NOT exported_as)
+      # The creation first: the class is met on the object it made (see registry/twins.h).
+      string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
+                         "  ${handlers}::${handler}(${args});\n${body}}\n")
+    else()
+      string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
+                         "  return ${handlers}::${handler}(${args});\n}\n")
+    endif()
   endforeach()
   if(meets AND twin_rows STREQUAL "")
     message(FATAL_ERROR "${java_file}: a native binds the twins of a class that has none")

@@ -116,12 +116,12 @@ qev::registry::TwinClass kRwcharTwins{QEV_PACKAGE "RWCHAR", kRwcharTwinTable,
 }  // namespace
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
-  qev::registry::MeetClass(env, self, kRscharTwins);
   RscharCell::Init(env, self);
+  qev::registry::MeetClass(env, self, kRscharTwins);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
-  qev::registry::MeetClass(env, self, kRscharTwins);
   RscharCell::InitWithByte(env, self, value);
+  qev::registry::MeetClass(env, self, kRscharTwins);
 }
 QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
   return RscharCell::GetByte(env, self);
@@ -135,16 +135,16 @@ QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self)
 using qev::wrappers::WideCharCell;
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
-  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::Init(env, self, 0);
+  qev::registry::MeetClass(env, self, kRwcharTwins);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
-  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::Init(env, self, value);
+  qev::registry::MeetClass(env, self, kRwcharTwins);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
-  qev::registry::MeetClass(env, self, kRwcharTwins);
   WideCharCell::InitWithBytes(env, self, bytes);
+  qev::registry::MeetClass(env, self, kRwcharTwins);
 }
 QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
   return WideCharCell::Get(env, self);
