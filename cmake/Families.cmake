@@ -196,11 +196,12 @@ function(_qev_define_natives family java_file class handlers)
         message(FATAL_ERROR "${java_file}: a native that binds the twins is a creation, of type void: ${line}")
       endif()
       set(meets TRUE)
-      set(body "  qev::registry::MeetClass(env, self, k${class}Twins);\n")
+      set(body "  qev::registry::MeetClass(env, self, k${class}Twins, published);\n")
     endif()
     if(option AND NOT exported_as)
       # The creation first: the class is met on the object it made (see registry/twins.h).
       string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
+                         "  const unsigned published = qev::registry::Publications();\n"
                          "  ${handlers}::${handler}(${args});\n${body}}\n")
     else()
       string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"

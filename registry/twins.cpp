@@ -6,6 +6,7 @@
 
 #include "frame/jni_guards.h"
 #include "frame/seam.h"
+#include "registry/protocols.h"
 #if QEV_FAST_BUILD
 #include "frame/fast/id_cache.h"
 #endif
@@ -94,8 +95,8 @@ jint ClassNumberOf(JNIEnv *env, jobject self) noexcept {
 
 }  // namespace
 
-void MeetClass(JNIEnv *env, jobject self, TwinClass &twins) noexcept {
-  if (self == nullptr || env->ExceptionCheck()) return;
+void MeetClass(JNIEnv *env, jobject self, TwinClass &twins, unsigned published_before) noexcept {
+  if (self == nullptr || Publications() == published_before) return;
   const jint number = ClassNumberOf(env, self);
   if (number != 0 && twins.MetNumber(number)) return;
   // The class reference goes with the native's frame, which ends when the creation returns.

@@ -65,7 +65,9 @@ class TwinClass {
 // pending of its own. A class search that fails is asked again at the next creation. A class met
 // before costs one field read in the fast build (the number the creation gave the object), and two
 // JNI calls in the default build.
-void MeetClass(JNIEnv *env, jobject self, TwinClass &twins) noexcept;
+// published_before is Publications() read before the creation: the class is met only when the
+// creation published its cell (nothing pending then), so a failed creation makes no JNI call here.
+void MeetClass(JNIEnv *env, jobject self, TwinClass &twins, unsigned published_before) noexcept;
 
 // Meets cls, which get-or-create found by the name class_name, when that names a class with twins:
 // binds them once per class object. Called without the registry lock; nothing is left pending.

@@ -116,12 +116,14 @@ qev::registry::TwinClass kRwcharTwins{QEV_PACKAGE "RWCHAR", kRwcharTwinTable,
 }  // namespace
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
+  const unsigned published = qev::registry::Publications();
   RscharCell::Init(env, self);
-  qev::registry::MeetClass(env, self, kRscharTwins);
+  qev::registry::MeetClass(env, self, kRscharTwins, published);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
+  const unsigned published = qev::registry::Publications();
   RscharCell::InitWithByte(env, self, value);
-  qev::registry::MeetClass(env, self, kRscharTwins);
+  qev::registry::MeetClass(env, self, kRscharTwins, published);
 }
 QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
   return RscharCell::GetByte(env, self);
@@ -135,16 +137,19 @@ QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self)
 using qev::wrappers::WideCharCell;
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
+  const unsigned published = qev::registry::Publications();
   WideCharCell::Init(env, self, 0);
-  qev::registry::MeetClass(env, self, kRwcharTwins);
+  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
+  const unsigned published = qev::registry::Publications();
   WideCharCell::Init(env, self, value);
-  qev::registry::MeetClass(env, self, kRwcharTwins);
+  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
+  const unsigned published = qev::registry::Publications();
   WideCharCell::InitWithBytes(env, self, bytes);
-  qev::registry::MeetClass(env, self, kRwcharTwins);
+  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
   return WideCharCell::Get(env, self);
