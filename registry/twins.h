@@ -55,7 +55,7 @@ class TwinClass {
   std::atomic<const MetClass *> met_{nullptr};  // nodes are only prepended, never freed
   static constexpr int kMetNumbers = 4;
   std::atomic<jint> met_numbers_[kMetNumbers] = {};  // 0: free
-  TwinClass *next_ = nullptr;                   // the list of every class with twins
+  TwinClass *next_ = nullptr;                        // the list of every class with twins
 };
 
 // Meets the class of a creation native: self's class, or the class that declares the native (found by
