@@ -141,7 +141,8 @@ endfunction()
 # accessor of the contract's name: its definition is exported under the accessor's name (the contract's
 # native), declared with the type that javac gives the twin (wrappers/twin_exports.h in the build tree),
 # and bound to the twin at run time through the class's table of twins (registry::TwinClass). A native
-# marked "// handler: Name; binds the twins" (a creation native) then meets its class, binding the twins.
+# marked "// handler: Name; binds the twins" (the finalizer's native) then meets its class, binding the
+# twins: the Java side calls it on a proxy without a cell when an accessor finds its twin unbound.
 function(_qev_define_natives family java_file class handlers)
   if(java_file MATCHES "^${PROJECT_SOURCE_DIR}/")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${java_file}")
@@ -193,15 +194,14 @@ function(_qev_define_natives family java_file class handlers)
       set(jni_method "${jni_exported}")
     elseif(option)
       if(NOT return_type STREQUAL "void")
-        message(FATAL_ERROR "${java_file}: a native that binds the twins is a creation, of type void: ${line}")
+        message(FATAL_ERROR "${java_file}: a native that binds the twins is of type void: ${line}")
       endif()
       set(meets TRUE)
-      set(body "  qev::registry::MeetClass(env, self, k${class}Twins, published);\n")
+      set(body "  qev::registry::MeetClass(env, self, k${class}Twins);\n")
     endif()
     if(option AND NOT exported_as)
-      # The creation first: the class is met on the object it made (see registry/twins.h).
+      # The native's own work first, then the class is met (see registry/twins.h).
       string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
-                         "  const unsigned published = qev::registry::Publications();\n"
                          "  ${handlers}::${handler}(${args});\n${body}}\n")
     else()
       string(APPEND text "QEV_EXPORT ${return_type} JNICALL ${prefix}${jni_method}(${c_params}) {\n"
@@ -213,7 +213,7 @@ function(_qev_define_natives family java_file class handlers)
   endif()
   if(NOT twin_rows STREQUAL "")
     if(NOT meets)
-      message(FATAL_ERROR "${java_file}: twins, but no creation native that binds them (\"; binds the twins\")")
+      message(FATAL_ERROR "${java_file}: twins, but no native that binds them (\"; binds the twins\")")
     endif()
     set(text "namespace {\n// ${class}'s twins, each bound to the export of the accessor it stands behind.\nconst JNINativeMethod k${class}TwinTable[] = {\n${twin_rows}};\nqev::registry::TwinClass k${class}Twins{\"${QEV_JAVA_PKG_DIR}/${class}\", k${class}TwinTable,\n                                   static_cast<jint>(sizeof k${class}TwinTable / sizeof k${class}TwinTable[0])};\n}  // namespace\n${text}")
   endif()

@@ -125,11 +125,6 @@ void ThrowAddressesTaken(JNIEnv *env) noexcept {
                     kMaxTakenAddresses);
 }
 
-namespace {
-// Creations that published their cell on this thread with nothing pending (see Publications).
-thread_local unsigned t_publications = 0;
-}  // namespace
-
 PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr *cell,
                            std::size_t bytes) noexcept {
   frame::PendingGlobalRef ref(env, env->NewGlobalRef(self));
@@ -181,15 +176,9 @@ PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, 
       return PublishOutcome::kFailed;
   }
   frame::FieldCalls<QEVDJAddress>::Write(env, self, fields.handle, frame::PtrToHandle(cell->release()));
-  if (stale != nullptr) {
-    RetireStaleWrapper(env, stale, owns);
-    if (env->ExceptionCheck()) return PublishOutcome::kPublished;  // not counted: something is pending
-  }
-  ++t_publications;
+  if (stale != nullptr) RetireStaleWrapper(env, stale, owns);
   return PublishOutcome::kPublished;
 }
-
-unsigned Publications() noexcept { return t_publications; }
 
 void ReleaseCell(JNIEnv *env, jobject self, ReleaseMode mode) noexcept {
   // Both fields are found as a native that the virtual machine called finds them (nothing is pending

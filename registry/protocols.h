@@ -41,11 +41,6 @@ enum class PublishOutcome { kPublished, kFailed, kAddressTaken };
 PublishOutcome PublishCell(JNIEnv *env, jobject self, const CellFields &fields, frame::CellPtr *cell,
                            std::size_t bytes) noexcept;
 
-// How many creations have published their cell on the calling thread and left nothing pending: a
-// creation native that reads it before and after its creation knows, without a JNI call, whether the
-// creation succeeded (it may wrap around; only a difference counts).
-unsigned Publications() noexcept;
-
 // Cells whose addresses generated code had entered, kept while the creation tries another one.
 inline constexpr int kMaxTakenAddresses = 4;
 

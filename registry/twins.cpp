@@ -5,11 +5,6 @@
 #include <new>
 
 #include "frame/jni_guards.h"
-#include "frame/seam.h"
-#include "registry/protocols.h"
-#if QEV_FAST_BUILD
-#include "frame/fast/id_cache.h"
-#endif
 
 namespace qev::registry {
 namespace {
@@ -63,43 +58,9 @@ void TwinClass::Remember(JNIEnv *env, jclass cls) noexcept {
   } while (!met_.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
 }
 
-bool TwinClass::MetNumber(jint number) const noexcept {
-  for (const auto &slot : met_numbers_) {
-    if (slot.load(std::memory_order_acquire) == number) return true;
-  }
-  return false;
-}
-
-void TwinClass::RememberNumber(jint number) noexcept {
-  for (auto &slot : met_numbers_) {
-    jint expected = 0;
-    if (slot.compare_exchange_strong(expected, number, std::memory_order_acq_rel) || expected == number) return;
-  }
-}
-
-namespace {
-
-// The number of self's exact class, which its creation stored in the object; 0 when there is none
-// (the default build, a Java side without the number field).
-jint ClassNumberOf(JNIEnv *env, jobject self) noexcept {
-#if QEV_FAST_BUILD
-  if (!frame::seam::BypassIdCaches()) {
-    if (const jfieldID field = frame::NumberField(); field != nullptr) return env->GetIntField(self, field);
-  }
-#else
-  (void)env;
-  (void)self;
-#endif
-  return 0;
-}
-
-}  // namespace
-
-void MeetClass(JNIEnv *env, jobject self, TwinClass &twins, unsigned published_before) noexcept {
-  if (self == nullptr || Publications() == published_before) return;
-  const jint number = ClassNumberOf(env, self);
-  if (number != 0 && twins.MetNumber(number)) return;
-  // The class reference goes with the native's frame, which ends when the creation returns.
+void MeetClass(JNIEnv *env, jobject self, TwinClass &twins) noexcept {
+  if (self == nullptr || env->ExceptionCheck()) return;
+  // The class reference goes with the native's frame, which ends when the native returns.
   jclass own = env->GetObjectClass(self);
   if (own == nullptr) return;
   if (!twins.Met(env, own)) {
@@ -107,13 +68,12 @@ void MeetClass(JNIEnv *env, jobject self, TwinClass &twins, unsigned published_b
     // initialised already, so the search loads and runs nothing.
     frame::LocalRef<jclass> declaring(env, env->FindClass(twins.name()));
     if (!declaring.ok()) {
-      env->ExceptionClear();  // the search's own error; the next creation asks again
+      env->ExceptionClear();  // the search's own error; asked again next time
       return;
     }
     if (!twins.Met(env, declaring.get())) twins.Bind(env, declaring.get());
     if (env->IsSameObject(own, declaring.get()) != JNI_TRUE) twins.Remember(env, own);
   }
-  if (number != 0) twins.RememberNumber(number);
 }
 
 void MeetClassNamed(JNIEnv *env, jclass cls, const char *class_name) noexcept {

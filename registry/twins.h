@@ -34,12 +34,6 @@ class TwinClass {
   // Remembers cls as met, without binding anything in it (a subclass of a class already bound).
   void Remember(JNIEnv *env, jclass cls) noexcept;
 
-  // The fast build's numbers of classes met (frame/fast/id_cache.h: a number names one exact class for
-  // the whole process), so that an object's class is known as met from its number alone, with no call
-  // into the virtual machine. Only the first few are kept; other classes go through Met.
-  bool MetNumber(jint number) const noexcept;
-  void RememberNumber(jint number) noexcept;
-
   // The registered class of this name, or null.
   static TwinClass *Named(const char *name) noexcept;
 
@@ -53,21 +47,17 @@ class TwinClass {
   const JNINativeMethod *twins_;
   jint count_;
   std::atomic<const MetClass *> met_{nullptr};  // nodes are only prepended, never freed
-  static constexpr int kMetNumbers = 4;
-  std::atomic<jint> met_numbers_[kMetNumbers] = {};  // 0: free
-  TwinClass *next_ = nullptr;                        // the list of every class with twins
+  TwinClass *next_ = nullptr;                   // the list of every class with twins
 };
 
-// Meets the class of a creation native: self's class, or the class that declares the native (found by
-// name through the native's own class loader, as FindClass does from a native) when self's class was not
-// met before. Called at the end of the creation natives of a class with twins, once the registry lock
-// is released; does nothing when the creation failed (its exception stays pending), and leaves nothing
-// pending of its own. A class search that fails is asked again at the next creation. A class met
-// before costs one field read in the fast build (the number the creation gave the object), and two
-// JNI calls in the default build.
-// published_before is Publications() read before the creation: the class is met only when the
-// creation published its cell (nothing pending then), so a failed creation makes no JNI call here.
-void MeetClass(JNIEnv *env, jobject self, TwinClass &twins, unsigned published_before) noexcept;
+// Meets the class of a native of a class with twins (its finalizer's native): self's class, or the class
+// that declares the native (found by name through the native's own class loader, as FindClass does
+// from a native) when self's class was not met before. The Java side calls that native on a proxy
+// without a cell when an accessor finds its twin unbound; creations do not meet classes, so that they
+// cost nothing more. Called once the native's work is done and the registry lock released; does
+// nothing when that work left an exception pending, and leaves nothing pending of its own. A class
+// search that fails is asked again next time.
+void MeetClass(JNIEnv *env, jobject self, TwinClass &twins) noexcept;
 
 // Meets cls, which get-or-create found by the name class_name, when that names a class with twins:
 // binds them once per class object. Called without the registry lock; nothing is left pending.

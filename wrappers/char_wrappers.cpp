@@ -95,7 +95,7 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 using RscharCell = qev::wrappers::NarrowCharCell<signed char>;
 
 // The twins of RSCHAR and RWCHAR, each bound to the export of the accessor it stands behind; the
-// creation natives meet the class first.
+// finalizer natives meet the class.
 namespace {
 const JNINativeMethod kRscharTwinTable[] = {
     {const_cast<char *>("scharValue_p"), const_cast<char *>("()B"),
@@ -115,15 +115,9 @@ qev::registry::TwinClass kRwcharTwins{QEV_PACKAGE "RWCHAR", kRwcharTwinTable,
                                       static_cast<jint>(sizeof kRwcharTwinTable / sizeof kRwcharTwinTable[0])};
 }  // namespace
 
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) {
-  const unsigned published = qev::registry::Publications();
-  RscharCell::Init(env, self);
-  qev::registry::MeetClass(env, self, kRscharTwins, published);
-}
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) { RscharCell::Init(env, self); }
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
-  const unsigned published = qev::registry::Publications();
   RscharCell::InitWithByte(env, self, value);
-  qev::registry::MeetClass(env, self, kRscharTwins, published);
 }
 QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
   return RscharCell::GetByte(env, self);
@@ -131,25 +125,22 @@ QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject sel
 QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
   RscharCell::SetByte(env, self, value);
 }
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) { qev::wrappers::Finalize(env, self); }
+QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
+  qev::wrappers::Finalize(env, self);
+  qev::registry::MeetClass(env, self, kRscharTwins);
+}
 
 // RWCHAR.
 using qev::wrappers::WideCharCell;
 
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
-  const unsigned published = qev::registry::Publications();
   WideCharCell::Init(env, self, 0);
-  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
-  const unsigned published = qev::registry::Publications();
   WideCharCell::Init(env, self, value);
-  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
-  const unsigned published = qev::registry::Publications();
   WideCharCell::InitWithBytes(env, self, bytes);
-  qev::registry::MeetClass(env, self, kRwcharTwins, published);
 }
 QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
   return WideCharCell::Get(env, self);
@@ -163,4 +154,7 @@ QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject s
 QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
   WideCharCell::SetFromBytes(env, self, bytes);
 }
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) { qev::wrappers::Finalize(env, self); }
+QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
+  qev::wrappers::Finalize(env, self);
+  qev::registry::MeetClass(env, self, kRwcharTwins);
+}

@@ -1,9 +1,10 @@
 // The private twins of the numeric accessors (PINT.intValue calls PINT.intValue_p) have no export of
 // their own: the library binds them, to the natives it exports under the accessors' names, when it first
-// meets the class. These tests reach a class the way each path meets it first: a creation, get-or-create,
-// a proxy that Java code made before any of those (its first accessor call finds the twin unbound and
-// makes the library meet the class), and several threads at once. Each test uses classes that no other
-// test of this program uses, so that the library meets them there.
+// meets the class. These tests reach a class the way each path meets it first: an accessor that finds
+// its twin unbound (of a wrapper that a creation made, or of a proxy that Java code made), which makes
+// the library meet the class through the finalizer's native of a proxy without a cell; get-or-create;
+// and several threads at once. Creations do not meet classes. Each test uses classes that no other test
+// of this program uses, so that the library meets them there.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -37,27 +38,40 @@ class TwinBindingTest : public JniTest {
   }
 };
 
-TEST_F(TwinBindingTest, ACreationBindsTheTwinsOfItsClass) {
+TEST_F(TwinBindingTest, AnAccessorOfACreatedWrapperMakesTheLibraryMeetItsClass) {
   jobject w = NewWith(Pkg("PUSHORT").c_str(), "(I)V", 65535);
   ASSERT_NE(w, nullptr);
   jclass cls = FindClass(Pkg("PUSHORT").c_str());
   jmethodID twin = env_->GetMethodID(cls, "ushortValue_p", "()I");
+  jmethodID accessor = env_->GetMethodID(cls, "ushortValue", "()I");
   ASSERT_NE(twin, nullptr);
+  ASSERT_NE(accessor, nullptr);
+  // The creation did not meet the class: the twin is unbound.
+  env_->CallIntMethod(w, twin);
+  EXPECT_EQ(TakeException(), "java.lang.UnsatisfiedLinkError");
+  EXPECT_EQ(env_->CallIntMethod(w, accessor), 65535);
+  EXPECT_EQ(TakeException(), "");
   EXPECT_EQ(env_->CallIntMethod(w, twin), 65535);
   EXPECT_EQ(TakeException(), "");
   QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
 }
 
-TEST_F(TwinBindingTest, LaterCreationsDoNotSearchForTheClassAgain) {
+TEST_F(TwinBindingTest, AClassMetOnceIsNotSearchedForAgain) {
   jclass cls = FindClass(Pkg("RSHORT").c_str());
   jmethodID ctor = env_->GetMethodID(cls, "<init>", "(S)V");
+  jmethodID accessor = env_->GetMethodID(cls, "shortValue", "()S");
   ASSERT_NE(ctor, nullptr);
+  ASSERT_NE(accessor, nullptr);
   jobject first = env_->NewObject(cls, ctor, static_cast<jshort>(1));
   ASSERT_NE(first, nullptr);
+  EXPECT_EQ(env_->CallShortMethod(first, accessor), 1);  // meets the class
+  EXPECT_EQ(TakeException(), "");
   JniTable table(env_);
   for (int i = 0; i < 3; ++i) {
     jobject w = env_->NewObject(cls, ctor, static_cast<jshort>(i));
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(env_->CallShortMethod(w, accessor), i);
+    EXPECT_EQ(TakeException(), "");
     QEV_NATIVE(_1_1J2CPP_1, deletep)(env_, w);
   }
   EXPECT_EQ(table.calls(JniFunction::kFindClass), 0);

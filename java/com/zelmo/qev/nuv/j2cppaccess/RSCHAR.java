@@ -116,16 +116,19 @@ public class RSCHAR extends CellWrapper {
         }
     }
 
-    // The accessors' natives. The library binds them when it first meets this class (at a creation, or
-    // when C++ code makes a proxy of it), to the natives it exports under the accessors' names.
+    // The accessors' natives. The library binds them when it first meets this class (when an accessor
+    // finds them unbound, or when C++ code makes a proxy of it), to the natives it exports under the
+    // accessors' names.
     private native byte scharValue_p();
 
     private native void setScharValue_p(byte value);
 
-    // A proxy made by Java code before the library met this class finds the natives unbound: one
-    // wrapper made and released makes the library meet it (the caller then tries once more).
+    // The natives are unbound until the library meets this class (C++ code making a proxy of it meets it
+    // too): the finalizer's native of a proxy that has no cell releases nothing, and makes the library
+    // meet the class (the caller then tries once more). Creations do not meet it, so that they cost
+    // nothing more.
     private static void meetClass() {
-        new RSCHAR().close();
+        new RSCHAR(new __NullConstructor_()).finalizer();
     }
 
     /** @hidden */

@@ -49,7 +49,14 @@ class ForeignPathTest {
             return cls.getSimpleName() + "." + get.getName();
         }
 
+        /**
+         * A new wrapper of the class, whose twins the library has bound: where the path is on, the
+         * accessors never call them, and the tests below call them directly.
+         */
         CellWrapper make() throws ReflectiveOperationException {
+            Method meet = cls.getDeclaredMethod("meetClass");
+            meet.setAccessible(true);
+            meet.invoke(null);
             return (CellWrapper) cls.getConstructor().newInstance();
         }
     }
@@ -180,7 +187,7 @@ class ForeignPathTest {
     @ParameterizedTest(name = "{0}")
     @MethodSource("members")
     void aProxyForNoStorageReadsZeroAndStoresNothing(Member m) throws Throwable {
-        m.make().close();  // the library meets the class, binding the natives called directly below
+        m.make().close();  // the natives called directly below are bound
         Object proxy = m.cls().getConstructor(__NullConstructor_.class).newInstance(new __NullConstructor_());
         Object zero = bits(call(m.nativeGet(), proxy));
         assertEquals(zero, bits(call(m.get(), proxy)));
