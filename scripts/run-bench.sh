@@ -97,8 +97,7 @@ for ((i = 1; i <= repeat; i++)); do
       echo "=== run ${i}/${repeat}: peer JNA, from Java on ${QEV_BENCH_FFM_JAVA}"
       "${QEV_BENCH_FFM_JAVA}" "${jvm_options[@]}" --enable-native-access=ALL-UNNAMED \
         -Djava.library.path="${QEV_BENCH_BARE_LIBPATH}" -cp "${QEV_BENCH_JNA_CLASSPATH}" qevbench.JnaBench \
-        "${out}/jna-newest-${i}.tsv" "$("${QEV_BENCH_JAVA}" -XshowSettings:properties -version 2>&1 |
-          sed -n 's/^ *java.specification.version = //p')"
+        "${out}/jna-newest-${i}.tsv" "$("${QEV_BENCH_JAVA}" -version 2>&1 | sed -n 's/^[^"]*"\([0-9]*\).*/\1/p' | head -n 1)"
     fi
   fi
 done
