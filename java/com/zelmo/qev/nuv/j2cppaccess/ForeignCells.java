@@ -5,6 +5,7 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.lang.invoke.VarHandle;
 import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
 
 /**
  * The cells of the package's own wrappers read and written from Java, through the JDK's foreign-memory
@@ -53,6 +54,8 @@ final class ForeignCells {
     private static final MethodHandle COPY_BYTES_IN;
     // (long address, byte[] target, int index, int count) -> void: bytes of memory into an array.
     private static final MethodHandle COPY_BYTES_OUT;
+    // (byte[] target, String s) -> void: the standard UTF-8 form of s and a zero byte, from target[0] on.
+    private static final MethodHandle ENCODE_UTF8;
 
     // Each byte of a word, and the high bit of each: see asciiLength.
     private static final long BYTE_ONES = 0x0101_0101_0101_0101L;
@@ -63,7 +66,7 @@ final class ForeignCells {
     static {
         MethodHandle[] handles = handles();
         ON = handles != null;
-        MethodHandle[] h = handles != null ? handles : new MethodHandle[16];
+        MethodHandle[] h = handles != null ? handles : new MethodHandle[17];
         GET_BYTE = h[0];
         SET_BYTE = h[1];
         GET_SHORT = h[2];
@@ -80,6 +83,7 @@ final class ForeignCells {
         SET_DOUBLE = h[13];
         COPY_BYTES_IN = h[14];
         COPY_BYTES_OUT = h[15];
+        ENCODE_UTF8 = h[16];
     }
 
     private ForeignCells() {
@@ -122,7 +126,7 @@ final class ForeignCells {
             String[] layouts = {"JAVA_BYTE", "JAVA_SHORT_UNALIGNED", "JAVA_CHAR_UNALIGNED", "JAVA_INT_UNALIGNED",
                 "JAVA_LONG_UNALIGNED", "JAVA_FLOAT_UNALIGNED", "JAVA_DOUBLE_UNALIGNED"};
             Class<?>[] types = {byte.class, short.class, char.class, int.class, long.class, float.class, double.class};
-            MethodHandle[] handles = new MethodHandle[2 * layouts.length + 2];
+            MethodHandle[] handles = new MethodHandle[2 * layouts.length + 3];
             for (int i = 0; i < layouts.length; i++) {
                 Object layout = layoutClass.getField(layouts[i]).get(null);
                 VarHandle access = (VarHandle) layoutClass.getMethod("varHandle").invoke(layout);
@@ -146,6 +150,15 @@ final class ForeignCells {
                             int.class));
             handles[2 * layouts.length + 1] = MethodHandles.insertArguments(copyOut, 0, everything, byteLayout)
                     .asType(MethodType.methodType(void.class, long.class, byte[].class, int.class, int.class));
+            // MemorySegment.ofArray(byte[]).setString(0, String): the JDK copies the text of a string
+            // whose characters are all below U+0080 straight from the string.
+            MethodHandle ofArray = MethodHandles.publicLookup().findStatic(segmentClass, "ofArray",
+                    MethodType.methodType(segmentClass, byte[].class));
+            MethodHandle setString = MethodHandles.publicLookup().findVirtual(segmentClass, "setString",
+                    MethodType.methodType(void.class, long.class, String.class));
+            handles[2 * layouts.length + 2] = MethodHandles.filterArguments(
+                    MethodHandles.insertArguments(setString, 1, 0L), 0, ofArray)
+                    .asType(MethodType.methodType(void.class, byte[].class, String.class));
             return handles;
         } catch (ReflectiveOperationException | RuntimeException e) {
             return null;
@@ -268,15 +281,16 @@ final class ForeignCells {
     /**
      * Writes a byte string and its terminator at address.
      *
-     * @param ascii the string's bytes, none of them zero
+     * @param ascii the string's bytes from index 0, none of them zero
+     * @param length the number of the string's bytes
      */
-    static void setByteString(long address, byte[] ascii) {
+    static void setByteString(long address, byte[] ascii, int length) {
         try {
-            COPY_BYTES_IN.invokeExact(ascii, 0, address, ascii.length);
+            COPY_BYTES_IN.invokeExact(ascii, 0, address, length);
         } catch (Throwable t) {
             throw unexpected(t);
         }
-        setByte(address + ascii.length, (byte) 0);
+        setByte(address + length, (byte) 0);
     }
 
     /**
@@ -289,13 +303,101 @@ final class ForeignCells {
         if (length < 0) {
             return null;
         }
-        byte[] bytes = new byte[(int) length];
+        int n = (int) length;
+        // The bytes pass through this thread's scratch array: the string copies them anyway.
+        byte[] bytes = n <= Scratch.LIMIT ? SCRATCH.get().units(n) : new byte[n];
         try {
-            COPY_BYTES_OUT.invokeExact(address, bytes, 0, bytes.length);
+            COPY_BYTES_OUT.invokeExact(address, bytes, 0, n);
         } catch (Throwable t) {
             throw unexpected(t);
         }
-        return new String(bytes, StandardCharsets.ISO_8859_1);
+        return new String(bytes, 0, n, StandardCharsets.ISO_8859_1);
+    }
+
+    /**
+     * The modified UTF-8 form of a string when each of its characters is U+0001 to U+007F: one byte per
+     * character, its ASCII code.
+     *
+     * @param s a string
+     * @return an array whose first {@code s.length()} bytes are that form (for a string of up to
+     *     {@link Scratch#LIMIT} characters, this thread's scratch array, valid until the thread's next
+     *     call here); null when a character is U+0000 or from U+0080 up
+     */
+    @SuppressWarnings("deprecation")  // String.getBytes(int, int, byte[], int): the low byte of each character
+    static byte[] asciiBytes(String s) {
+        int n = s.length();
+        if (n > Scratch.LIMIT) {
+            return AsciiText.bytesOf(s);
+        }
+        Scratch scratch = SCRATCH.get();
+        byte[] units = scratch.units(n);
+        if (n < Scratch.SHORT) {
+            for (int i = 0; i < n; i++) {
+                char c = s.charAt(i);
+                if (c == 0 || c > 0x7F) {
+                    return null;
+                }
+                units[i] = (byte) c;
+            }
+            return units;
+        }
+        // Longer text is checked with the JDK's own bulk operations, which read a string of Latin-1
+        // characters as bytes. Standard UTF-8 has one byte per character exactly for U+0000 to U+007F
+        // and for a surrogate without its pair (which the JDK encodes as '?'), and always at least one:
+        // the byte after the first s.length() bytes is the terminator only when each character took one.
+        if (s.indexOf('\0') >= 0) {
+            return null;
+        }
+        byte[] utf8 = scratch.utf8(3 * n + 1);
+        try {
+            ENCODE_UTF8.invokeExact(utf8, s);
+        } catch (Throwable t) {
+            throw unexpected(t);
+        }
+        if (utf8[n] != 0) {
+            return null;
+        }
+        // A lone surrogate's '?' differs from the surrogate's low byte unless that byte is 0x3F too.
+        s.getBytes(0, n, units, 0);
+        if (Arrays.mismatch(utf8, 0, n, units, 0, n) >= 0) {
+            return null;
+        }
+        for (char c = '\uD83F'; c <= '\uDF3F'; c += 0x100) {
+            if (s.indexOf(c) >= 0) {
+                return null;
+            }
+        }
+        return units;
+    }
+
+    // Each thread's scratch arrays for the text that passes between a string and a cell: grown to the
+    // longest text the thread has moved (up to LIMIT characters), so that moving text allocates no array
+    // beyond the string itself.
+    private static final ThreadLocal<Scratch> SCRATCH = ThreadLocal.withInitial(Scratch::new);
+
+    private static final class Scratch {
+        // Text of up to this many characters passes through the scratch arrays; longer text gets arrays
+        // of its own.
+        static final int LIMIT = 1 << 14;
+        // Text shorter than this is checked character by character, which is then the quickest.
+        static final int SHORT = 32;
+
+        private byte[] units = new byte[64];
+        private byte[] utf8 = new byte[0];
+
+        byte[] units(int length) {
+            if (units.length < length) {
+                units = new byte[Math.max(length, 2 * units.length)];
+            }
+            return units;
+        }
+
+        byte[] utf8(int length) {
+            if (utf8.length < length) {
+                utf8 = new byte[Math.max(length, 2 * utf8.length)];
+            }
+            return utf8;
+        }
     }
 
     // The length of the zero-terminated byte string at address when every byte before its terminator

@@ -217,9 +217,16 @@ class ForeignPathTest {
                 .newInstance(arg);
     }
 
-    // Texts that the path writes (ASCII without U+0000), and texts it leaves to the natives.
+    // Texts that the path writes (ASCII without U+0000), and texts it leaves to the natives: short ones,
+    // checked character by character, and from 32 characters on, checked in bulk. A character whose low
+    // byte is ASCII ('\u0141' ends in 0x41) and a lone surrogate whose low byte is the '?' that the JDK
+    // encodes it as ('\uDB3F') must be told from ASCII.
+    static final String LONG = "0123456789abcdef".repeat(2);
     static final List<String> TEXTS = List.of("", "a", "0123456789abcdef", "x".repeat(1024), "tab\tand\u007f",
-            "caf\u00e9", "nul\u0000inside", "\ud83d\ude00", "lone \ud800", "\u0080", "\u4e16\u754c");
+            "caf\u00e9", "nul\u0000inside", "\ud83d\ude00", "lone \ud800", "\u0080", "\u4e16\u754c", "\u0141",
+            "\uDB3F", LONG, LONG + "\u0141", "\u0141" + LONG, LONG + "\uDB3F", "\uD83F" + LONG, LONG + "\u0000",
+            LONG + "\u00e9", LONG + "\ud83d\ude00", LONG + "\ud800", LONG.substring(1) + "\u0141", LONG + "?",
+            "?".repeat(40), "\u007f".repeat(40), "x".repeat(1000) + "\u0100");
 
     /**
      * toString and setString against the natives they stand in front of: every text written one way
@@ -252,6 +259,18 @@ class ForeignPathTest {
             assertEquals("abc", w.toString(), "a refused text changes nothing");
             w.setString("z");
             assertEquals("z", w.toString());
+        }
+        // Text longer than the scratch arrays that shorter text passes through.
+        try (StringWrapper w = makeString(cls, int.class, 40_000)) {
+            for (String text : List.of("y".repeat(20_000), "y".repeat(20_000) + "\uDB3F", "\u0141".repeat(20_000),
+                    "y".repeat(39_999))) {
+                w.setString_pS(text);
+                String byNative = w.toString_p();
+                w.setString("");
+                w.setString(text);
+                assertEquals(byNative, w.toString_p(), cls + ": stored by setString, " + text.length() + " characters");
+                assertEquals(byNative, w.toString(), cls + ": read by the wrapper, " + text.length() + " characters");
+            }
         }
         try (StringWrapper w = makeString(cls, String.class, "made by the constructor")) {
             assertEquals("made by the constructor", w.toString());
