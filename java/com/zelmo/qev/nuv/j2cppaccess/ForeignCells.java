@@ -4,6 +4,7 @@ import java.lang.invoke.MethodHandle;
 import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.lang.invoke.VarHandle;
+import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
@@ -60,6 +61,7 @@ final class ForeignCells {
     // Each byte of a word, and the high bit of each: see asciiLength.
     private static final long BYTE_ONES = 0x0101_0101_0101_0101L;
     private static final long BYTE_HIGH_BITS = 0x8080_8080_8080_8080L;
+    private static final boolean BIG_ENDIAN = ByteOrder.nativeOrder() == ByteOrder.BIG_ENDIAN;
     // The longest Java array that every virtual machine makes.
     private static final int MAX_ARRAY_LENGTH = Integer.MAX_VALUE - 8;
 
@@ -416,16 +418,20 @@ final class ForeignCells {
         }
         for (; at - address <= MAX_ARRAY_LENGTH; at += 8) {
             long word = getCLong(at);
-            // The high bit of a byte is set here when the byte is 0 (the subtraction borrows) or from
-            // 0x80 up; a byte above one of those may be marked too, so the word is then read byte by byte.
-            if ((((word - BYTE_ONES) | word) & BYTE_HIGH_BITS) != 0) {
-                for (int i = 0; i < 8; i++) {
-                    byte b = getByte(at + i);
-                    if (b <= 0) {
-                        long length = at + i - address;
-                        return b == 0 && length <= MAX_ARRAY_LENGTH ? length : -1;
-                    }
+            if (BIG_ENDIAN) {
+                word = Long.reverseBytes(word);  // the string's first byte in the low bits
+            }
+            // The lowest marked byte of zeros is the first zero byte (a byte above it may be marked too,
+            // by the borrow of the subtraction); high marks each byte from 0x80 up.
+            long zeros = (word - BYTE_ONES) & ~word & BYTE_HIGH_BITS;
+            long high = word & BYTE_HIGH_BITS;
+            if ((zeros | high) != 0) {
+                int zero = Long.numberOfTrailingZeros(zeros);
+                if (Long.numberOfTrailingZeros(high) < zero) {
+                    return -1;
                 }
+                long length = at + (zero >>> 3) - address;
+                return length <= MAX_ARRAY_LENGTH ? length : -1;
             }
         }
         return -1;

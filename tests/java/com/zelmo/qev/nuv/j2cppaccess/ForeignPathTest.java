@@ -245,8 +245,12 @@ class ForeignPathTest {
                 assertEquals(byNative, w.toString_p(), cls + ": stored by setString: " + text);
                 assertEquals(byNative, w.toString(), cls + ": stored and read by the wrapper: " + text);
             }
-            // Bytes from 0x80 up, and a byte string with none of them after one with some.
-            for (byte[] bytes : new byte[][] {{(byte) 0xC3, (byte) 0xA9}, {(byte) 0x80}, {(byte) 0xFF, 'a'}, {'o', 'k'}}) {
+            // Bytes from 0x80 up, and a byte string with none of them after one with some (so that bytes
+            // from 0x80 up follow its terminator in the same word).
+            byte[] high = new byte[12];
+            java.util.Arrays.fill(high, (byte) 0xFF);
+            for (byte[] bytes : new byte[][] {{(byte) 0xC3, (byte) 0xA9}, {(byte) 0x80}, {(byte) 0xFF, 'a'}, {'o', 'k'},
+                    high, {'o', 'k'}, high, {}, high, {'0', '1', '2', '3', '4', '5', '6', '7', '8'}}) {
                 w.setBytes(bytes);
                 assertEquals(w.toString_p(), w.toString(), cls + ": bytes " + java.util.Arrays.toString(bytes));
             }
