@@ -82,28 +82,13 @@ function(qev_wide_string_member)
   set_property(GLOBAL APPEND_STRING PROPERTY QEV_WIDE_STRING_ROWS "  X(${m_CLASS}, ${m_UNIT})")
 endfunction()
 
-# qev_written_twins(CLASS TWINS <twin>=<accessor>...): the twins of a class whose Java source and
-# natives are written out (its C++ file holds its table of twins and meets the class in its creation
-# natives): each twin's export is declared with javac's type of the twin, and the exported-name check
-# learns its name.
-function(qev_written_twins)
-  cmake_parse_arguments(PARSE_ARGV 0 m "" "CLASS" "TWINS")
-  if(NOT m_CLASS OR NOT m_TWINS)
-    message(FATAL_ERROR "qev_written_twins: CLASS and TWINS are needed")
-  endif()
-  _qev_jni_name("${m_CLASS}" jni_class)
-  string(REPLACE "/" "_" jni_package "${QEV_JAVA_PKG_DIR}")
-  set(prefix "Java_${jni_package}_${jni_class}_")
-  foreach(pair IN LISTS m_TWINS)
-    if(NOT pair MATCHES "^([A-Za-z0-9_]+)=([A-Za-z0-9_]+)$")
-      message(FATAL_ERROR "qev_written_twins: not <twin>=<accessor>: ${pair}")
-    endif()
-    _qev_jni_name("${CMAKE_MATCH_1}" jni_twin)
-    _qev_jni_name("${CMAKE_MATCH_2}" jni_exported)
-    set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_EXPORTS
-      "extern \"C\" JNIEXPORT decltype(${prefix}${jni_twin}) ${prefix}${jni_exported};\n")
-    set_property(GLOBAL APPEND_STRING PROPERTY QEV_TWIN_RENAMES "${prefix}${jni_twin} ${prefix}${jni_exported}\n")
-  endforeach()
+# qev_written_char_member(CLASS CELL): a character wrapper whose Java class is written out
+# (java/.../<CLASS>.java); its natives forward to the functions of the C++ type qev::wrappers::<CELL>
+# (wrappers/char_wrappers.cpp) that their declarations name.
+function(qev_written_char_member)
+  _qev_member_args("written character" CLASS CELL)
+  _qev_define_natives(written_char "${PROJECT_SOURCE_DIR}/java/${QEV_JAVA_PKG_DIR}/${m_CLASS}.java" "${m_CLASS}"
+    "qev::wrappers::${m_CELL}")
 endfunction()
 
 # The JNI type of a Java type of a native's declaration (and, given a third variable, its type
@@ -236,7 +221,8 @@ endmacro()
 function(qev_generate_families java_var rows_header)
   foreach(list QEV_FAMILY_JAVA QEV_NUMERIC_ROWS QEV_BYTE_STRING_ROWS QEV_NARROW_CHAR_ROWS QEV_WIDE_STRING_ROWS
       QEV_NUMERIC_MEMBERS QEV_BYTE_STRING_MEMBERS QEV_NARROW_CHAR_MEMBERS
-      QEV_numeric_NATIVES QEV_byte_string_NATIVES QEV_narrow_char_NATIVES QEV_wide_string_NATIVES
+      QEV_numeric_NATIVES QEV_byte_string_NATIVES QEV_narrow_char_NATIVES QEV_written_char_NATIVES
+      QEV_wide_string_NATIVES
       QEV_TWIN_EXPORTS QEV_TWIN_RENAMES)
     set_property(GLOBAL PROPERTY ${list} "")
   endforeach()
@@ -260,7 +246,7 @@ function(qev_generate_families java_var rows_header)
   file(CONFIGURE OUTPUT "${rows_header}" CONTENT "${content}" @ONLY)
   # The natives of each family, for the family's C++ file to include after its handlers.
   get_filename_component(rows_dir "${rows_header}" DIRECTORY)
-  foreach(family numeric byte_string narrow_char wide_string)
+  foreach(family numeric byte_string narrow_char written_char wide_string)
     get_property(natives GLOBAL PROPERTY QEV_${family}_NATIVES)
     file(CONFIGURE OUTPUT "${rows_dir}/${family}_natives.inc"
       CONTENT "// Written by the build: the natives that the Java classes of the family declare (each\n// declaration names its handler), forwarding to the handlers.\n${natives}" @ONLY)

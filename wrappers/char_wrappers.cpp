@@ -1,5 +1,7 @@
 // Natives of the character reference wrappers RCHAR, RUCHAR, RSCHAR (one byte, moved unchanged) and
-// RWCHAR (one 16-bit wide character, converted to and from a byte pair in the current locale).
+// RWCHAR (one 16-bit wide character, converted to and from a byte pair in the current locale). One C++
+// type per cell holds the behaviour; the build writes each class's Java_... definitions from the natives
+// its Java class declares (wrappers/*_natives.inc in the build tree, included at the end).
 #include "access/char_rules.h"
 #include "frame/names.h"
 #include "frame/throw.h"
@@ -46,7 +48,8 @@ struct NarrowCharCell {
 // The 16-bit cell of RWCHAR. Java characters go in and out with all 16 bits; byte arrays pass through
 // byte-pair decoding and encoding in the current locale.
 struct WideCharCell {
-  static void Init(JNIEnv *env, jobject self, jchar value) noexcept {
+  static void Init(JNIEnv *env, jobject self) noexcept { InitWithChar(env, self, 0); }
+  static void InitWithChar(JNIEnv *env, jobject self, jchar value) noexcept {
     registry::CreateCell(env, self, sizeof(jchar), [value](void *cell) { StoreCell<jchar>(cell, value); });
   }
   // The new cell holds the decoded character, or 0 when the bytes do not form one. A null array
@@ -55,7 +58,7 @@ struct WideCharCell {
     if (!frame::RequireArgument(env, bytes, "byte array")) return;
     jchar decoded = 0;
     if (!access::DecodeBytePair(env, bytes, &decoded) && env->ExceptionCheck()) return;
-    Init(env, self, decoded);
+    InitWithChar(env, self, decoded);
   }
   static jchar Get(JNIEnv *env, jobject self) noexcept {
     const jchar *cell = CellOf<jchar>(env, self);
@@ -79,11 +82,10 @@ struct WideCharCell {
     jchar decoded = LoadCell<jchar>(cell);
     if (access::DecodeBytePair(env, bytes, &decoded)) StoreCell<jchar>(cell, decoded);
   }
+  static void Finalize(JNIEnv *env, jobject self) noexcept {
+    registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
+  }
 };
-
-void Finalize(JNIEnv *env, jobject self) noexcept {
-  registry::ReleaseCell(env, self, registry::ReleaseMode::kFinalizer);
-}
 
 }  // namespace
 }  // namespace qev::wrappers
@@ -91,70 +93,7 @@ void Finalize(JNIEnv *env, jobject self) noexcept {
 // RCHAR and RUCHAR: the natives that their Java classes declare (written by the build).
 #include "wrappers/narrow_char_natives.inc"
 
-// RSCHAR: the same one-byte cell, seen only as a Java byte.
-using RscharCell = qev::wrappers::NarrowCharCell<signed char>;
-
-// The twins of RSCHAR and RWCHAR, each bound to the export of the accessor it stands behind; the
-// finalizer natives meet the class.
-namespace {
-const JNINativeMethod kRscharTwinTable[] = {
-    {const_cast<char *>("scharValue_p"), const_cast<char *>("()B"),
-     reinterpret_cast<void *>(&QEV_NATIVE(RSCHAR, scharValue))},
-    {const_cast<char *>("setScharValue_p"), const_cast<char *>("(B)V"),
-     reinterpret_cast<void *>(&QEV_NATIVE(RSCHAR, setScharValue))},
-};
-qev::registry::TwinClass kRscharTwins{QEV_PACKAGE "RSCHAR", kRscharTwinTable,
-                                      static_cast<jint>(sizeof kRscharTwinTable / sizeof kRscharTwinTable[0])};
-const JNINativeMethod kRwcharTwinTable[] = {
-    {const_cast<char *>("wcharValue_p"), const_cast<char *>("()C"),
-     reinterpret_cast<void *>(&QEV_NATIVE(RWCHAR, wcharValue))},
-    {const_cast<char *>("setWcharValue_p"), const_cast<char *>("(C)V"),
-     reinterpret_cast<void *>(&QEV_NATIVE(RWCHAR, setWcharValue))},
-};
-qev::registry::TwinClass kRwcharTwins{QEV_PACKAGE "RWCHAR", kRwcharTwinTable,
-                                      static_cast<jint>(sizeof kRwcharTwinTable / sizeof kRwcharTwinTable[0])};
-}  // namespace
-
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1p)(JNIEnv *env, jobject self) { RscharCell::Init(env, self); }
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, InitRSCHAR_1pB)(JNIEnv *env, jobject self, jbyte value) {
-  RscharCell::InitWithByte(env, self, value);
-}
-QEV_EXPORT jbyte JNICALL QEV_NATIVE(RSCHAR, scharValue)(JNIEnv *env, jobject self) {
-  return RscharCell::GetByte(env, self);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, setScharValue)(JNIEnv *env, jobject self, jbyte value) {
-  RscharCell::SetByte(env, self, value);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RSCHAR, finalizer)(JNIEnv *env, jobject self) {
-  qev::wrappers::Finalize(env, self);
-  qev::registry::MeetClass(env, self, kRscharTwins);
-}
-
-// RWCHAR.
-using qev::wrappers::WideCharCell;
-
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1p)(JNIEnv *env, jobject self) {
-  WideCharCell::Init(env, self, 0);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pC)(JNIEnv *env, jobject self, jchar value) {
-  WideCharCell::Init(env, self, value);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, InitRWCHAR_1pBa)(JNIEnv *env, jobject self, jbyteArray bytes) {
-  WideCharCell::InitWithBytes(env, self, bytes);
-}
-QEV_EXPORT jchar JNICALL QEV_NATIVE(RWCHAR, wcharValue)(JNIEnv *env, jobject self) {
-  return WideCharCell::Get(env, self);
-}
-QEV_EXPORT jbyteArray JNICALL QEV_NATIVE(RWCHAR, byteValue)(JNIEnv *env, jobject self) {
-  return WideCharCell::GetBytes(env, self);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue)(JNIEnv *env, jobject self, jchar value) {
-  WideCharCell::Set(env, self, value);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, setWcharValue_1pB)(JNIEnv *env, jobject self, jbyteArray bytes) {
-  WideCharCell::SetFromBytes(env, self, bytes);
-}
-QEV_EXPORT void JNICALL QEV_NATIVE(RWCHAR, finalizer)(JNIEnv *env, jobject self) {
-  qev::wrappers::Finalize(env, self);
-  qev::registry::MeetClass(env, self, kRwcharTwins);
-}
+// RSCHAR (NarrowCharCell<signed char>: the same one-byte cell, seen only as a Java byte) and RWCHAR
+// (WideCharCell), whose Java classes are written out: the natives that they declare (written by the
+// build).
+#include "wrappers/written_char_natives.inc"

@@ -50,10 +50,11 @@ qev_byte_string_member(CLASS PSCHAR CTYPE "signed char")
 qev_narrow_char_member(CLASS RCHAR CTYPE "char" GETTER charValue SETTER setCharValue)
 qev_narrow_char_member(CLASS RUCHAR CTYPE "unsigned char" GETTER ucharValue SETTER setUcharValue)
 
-# The character wrappers whose classes are written out (java/.../RSCHAR.java, RWCHAR.java), with the
-# twins behind their accessors of one byte or one 16-bit unit (wrappers/char_wrappers.cpp binds them).
-qev_written_twins(CLASS RSCHAR TWINS scharValue_p=scharValue setScharValue_p=setScharValue)
-qev_written_twins(CLASS RWCHAR TWINS wcharValue_p=wcharValue setWcharValue_p=setWcharValue)
+# The character wrappers whose Java classes are written out (java/.../RSCHAR.java, RWCHAR.java), with
+# the C++ cell type whose functions their natives name: RSCHAR's one byte is seen only as a Java byte,
+# RWCHAR's cell holds one 16-bit unit.
+qev_written_char_member(CLASS RSCHAR CELL "NarrowCharCell<signed char>")
+qev_written_char_member(CLASS RWCHAR CELL WideCharCell)
 
 # The wide-string wrapper: the string natives with 16-bit units. Its Java class is written out
 # (java/.../PWCHAR.java), since it alone converts through the C locale.

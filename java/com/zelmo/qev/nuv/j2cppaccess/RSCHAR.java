@@ -67,9 +67,9 @@ public class RSCHAR extends CellWrapper {
         super(marker);
     }
 
-    private native void InitRSCHAR_p();
+    private native void InitRSCHAR_p();  // handler: Init
 
-    private native void InitRSCHAR_pB(byte value);
+    private native void InitRSCHAR_pB(byte value);  // handler: InitWithByte
 
     /**
      * {@return the cell's value, -128 to 127; 0 when the wrapper has no cell (a proxy for a null address)}
@@ -119,9 +119,9 @@ public class RSCHAR extends CellWrapper {
     // The accessors' natives. The library binds them when it first meets this class (when an accessor
     // finds them unbound, or when C++ code makes a proxy of it), to the natives it exports under the
     // accessors' names.
-    private native byte scharValue_p();
+    private native byte scharValue_p();  // handler: GetByte; exported as scharValue
 
-    private native void setScharValue_p(byte value);
+    private native void setScharValue_p(byte value);  // handler: SetByte; exported as setScharValue
 
     // The natives are unbound until the library meets this class (C++ code making a proxy of it meets it
     // too): the finalizer's native of a proxy that has no cell releases nothing, and makes the library
@@ -133,5 +133,5 @@ public class RSCHAR extends CellWrapper {
 
     /** @hidden */
     @Override
-    protected native void finalizer();
+    protected native void finalizer();  // handler: Finalize; binds the twins
 }

@@ -102,11 +102,11 @@ public class RWCHAR extends CellWrapper {
         super(marker);
     }
 
-    private native void InitRWCHAR_p();
+    private native void InitRWCHAR_p();  // handler: Init
 
-    private native void InitRWCHAR_pC(char value);
+    private native void InitRWCHAR_pC(char value);  // handler: InitWithChar
 
-    private native void InitRWCHAR_pBa(byte[] bytes);
+    private native void InitRWCHAR_pBa(byte[] bytes);  // handler: InitWithBytes
 
     /**
      * {@return the cell's character, all 16 bits (U+0000 to U+FFFF, lone surrogates included); 0 when the
@@ -139,7 +139,7 @@ public class RWCHAR extends CellWrapper {
      *     cell
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native byte[] byteValue();
+    public native byte[] byteValue();  // handler: GetBytes
 
     /**
      * Stores {@code value} into the cell; nothing when the wrapper has no cell.
@@ -175,14 +175,14 @@ public class RWCHAR extends CellWrapper {
      * @throws NullPointerException when {@code bytes} is null
      * @throws IllegalStateException when the wrapper has been released
      */
-    public native void setWcharValue_pB(byte[] bytes);
+    public native void setWcharValue_pB(byte[] bytes);  // handler: SetFromBytes
 
     // The accessors' natives. The library binds them when it first meets this class (when an accessor
     // finds them unbound, or when C++ code makes a proxy of it), to the natives it exports under the
     // accessors' names.
-    private native char wcharValue_p();
+    private native char wcharValue_p();  // handler: Get; exported as wcharValue
 
-    private native void setWcharValue_p(char value);
+    private native void setWcharValue_p(char value);  // handler: Set; exported as setWcharValue
 
     // The natives are unbound until the library meets this class (C++ code making a proxy of it meets it
     // too): the finalizer's native of a proxy that has no cell releases nothing, and makes the library
@@ -194,5 +194,5 @@ public class RWCHAR extends CellWrapper {
 
     /** @hidden */
     @Override
-    protected native void finalizer();
+    protected native void finalizer();  // handler: Finalize; binds the twins
 }
