@@ -37,9 +37,10 @@ public abstract class CellWrapper extends __J2CPP_ implements AutoCloseable {
      *
      * <p>Each constructor that runs a creation native ends with
      * {@code if (LiveWrappers.TRACKING) { liveRecord.created = true; }}, written out in place and
-     * nothing else after the native: no method is called between a creation native that returned and
-     * the end of the constructor, so nothing can throw there (not even a {@link StackOverflowError} at
-     * a call) and leave a cell entered for a wrapper that nobody can reach. Everything that can fail is
+     * nothing else after the native (the byte strings first store their handle in a field of their
+     * own, a store that cannot throw): no method is called between a creation native that returned
+     * and the end of the constructor, so nothing can throw there (not even a {@link StackOverflowError}
+     * at a call) and leave a cell entered for a wrapper that nobody can reach. Everything that can fail is
      * done before the native, in the constructor below. The one exception, {@link PWCHAR#PWCHAR(char[],
      * boolean)}, copies its units after the native and, when the copy fails, releases the cell through
      * the release native called from the constructor's own frame before it rethrows.

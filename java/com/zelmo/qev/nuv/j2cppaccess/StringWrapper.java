@@ -27,6 +27,13 @@ public abstract class StringWrapper extends CellWrapper {
     private final long capacity;
 
     /**
+     * The handle that the creation native published, whose buffer {@link #capacity} is the size of; 0
+     * when none. Stored by the byte strings' constructors right after their creation native (a store,
+     * which cannot throw), and compared with {@code handle} before the capacity bounds a write from Java.
+     */
+    long capacityHandle;
+
+    /**
      * A wrapper whose creation native allocates the buffer; its capacity is not known.
      *
      * @param owns whether this wrapper frees the buffer when released

@@ -339,6 +339,33 @@ class ForeignPathTest {
         }
     }
 
+    /**
+     * A byte string whose handle was pointed at another wrapper's buffer (generated code assigning one C
+     * pointer to another writes handle with QEVDJsetHandle): setString is bounded by the buffer the handle
+     * now holds, as the natives bound it, not by the one the constructor allocated. The longer text fits
+     * the first buffer but not the second; the second's allocation has room past its capacity, so a write
+     * that is not refused corrupts nothing else.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("byteStrings")
+    void aStringPointedAtAnotherBufferIsBoundByThatBuffer(String cls) throws Throwable {
+        try (StringWrapper large = makeString(cls, int.class, 15); StringWrapper small = makeString(cls, int.class, 3)) {
+            long own = large.handle;
+            large.handle = small.handle;
+            try {
+                String refused = assertThrows(IndexOutOfBoundsException.class, () -> small.setString_pS("abcdefgh"))
+                        .getMessage();
+                assertEquals(refused, assertThrows(IndexOutOfBoundsException.class, () -> large.setString("abcdefgh"))
+                        .getMessage());
+                assertEquals("", small.toString_p(), "a refused text changes nothing");
+                large.setString("abc");
+                assertEquals("abc", small.toString_p());
+            } finally {
+                large.handle = own;
+            }
+        }
+    }
+
     /** A subclass declaring its own handle: its accessors take the natives, which use that handle. */
     @Test
     void aSubclassTakesTheNatives() {
