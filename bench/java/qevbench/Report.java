@@ -81,6 +81,8 @@ public final class Report {
     /** The default build's Java rows on the newest JDK, with the foreign-memory path on and off. */
     private static final String NEWEST_ON = "newest-on";
     private static final String NEWEST_OFF = "newest-off";
+    /** The build column of bench/causes.md for the rows of the foreign-memory path's goals. */
+    private static final String FOREIGN_CAUSES = "foreign";
 
     /** One result; {@code ratio} is library ÷ bare. */
     private record Row(String section, String family, String operation, String parameter, double library,
@@ -252,7 +254,7 @@ public final class Report {
         String fastGoals = fastGoals(rows, fast, runs);
         String peerTable = peers(rows, fast, peers, runs);
         String missed = missed(rows, fast, runs, causes, args[2]);
-        String foreign = foreign(merge(onAll), merge(offAll), peers, runs);
+        String foreign = foreign(merge(onAll), merge(offAll), peers, runs, causes);
         int processes = rows.stream().filter(Row::measured).mapToInt(Row::processes).max().orElse(1);
         String header = header(runs, processes);
         Files.writeString(Paths.get(args[0]), header + table + "\n## Goals\n\n" + goals
@@ -878,7 +880,8 @@ public final class Report {
      * The goals of the foreign-memory path (the default build on the newest JDK, with the path on and
      * with it turned off, beside the peers there), then every row measured both ways.
      */
-    private static String foreign(List<Row> on, List<Row> off, List<Row> peers, Runs runs) {
+    private static String foreign(List<Row> on, List<Row> off, List<Row> peers, Runs runs,
+            Map<String, String> causes) {
         if (on.isEmpty() && off.isEmpty()) {
             return "Not measured: the newest JDK here is older than 22 (see the FFM peer).\n";
         }
@@ -891,6 +894,7 @@ public final class Report {
             s.append(" | ").append(runs.label(peer));
         }
         s.append(" | met? |\n|---|---:|---:|---:").append("|---:".repeat(newestPeers.size())).append("|---|\n");
+        StringBuilder missed = new StringBuilder();
         for (ForeignGoal g : FOREIGN_GOALS) {
             Row r = javaRow(on, g.operation(), g.parameter());
             Row o = javaRow(off, g.operation(), g.parameter());
@@ -905,6 +909,15 @@ public final class Report {
                 s.append(" | ").append(p == null || !p.measured() ? "n/a" : costCell(p.library(), p.bare()));
             }
             s.append(" | ").append(Double.isNaN(ratio) ? "n/a" : ratio <= g.limit() ? "yes" : "**no**").append(" |\n");
+            if (!Double.isNaN(ratio) && ratio > g.limit()) {
+                String name = g.parameter().isEmpty() ? g.operation() : g.operation() + " (" + g.parameter() + ")";
+                missed.append("- ").append(name).append(": ")
+                        .append(causes.getOrDefault(FOREIGN_CAUSES + "\t" + name, "not yet noted")).append('\n');
+            }
+        }
+        if (missed.length() > 0) {
+            s.append("\nCauses of the missed goals (`bench/causes.md`, build `").append(FOREIGN_CAUSES).append("`):\n\n")
+                    .append(missed);
         }
         s.append("\n| row | path on | path off | on ÷ off |\n|---|---:|---:|---:|\n");
         for (Row r : on) {
