@@ -350,7 +350,7 @@ class ForeignPathTest {
     @MethodSource("byteStrings")
     void aStringPointedAtAnotherBufferIsBoundByThatBuffer(String cls) throws Throwable {
         try (StringWrapper large = makeString(cls, int.class, 15); StringWrapper small = makeString(cls, int.class, 3)) {
-            long own = large.handle;
+            var own = large.handle;  // an int on a 32-bit target
             large.handle = small.handle;
             try {
                 String refused = assertThrows(IndexOutOfBoundsException.class, () -> small.setString_pS("abcdefgh"))
