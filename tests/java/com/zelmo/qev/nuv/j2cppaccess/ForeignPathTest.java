@@ -4,6 +4,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
@@ -363,6 +364,39 @@ class ForeignPathTest {
             } finally {
                 large.handle = own;
             }
+        }
+    }
+
+    /**
+     * A byte string whose buffer was freed through another wrapper pointed at it (generated code
+     * assigning one C pointer to another and deleting through the copy), after which a smaller buffer
+     * took the same address: the first wrapper's handle still holds the address its constructor
+     * stored, but the buffer there is the new one, and setString is bound by that buffer, as the
+     * natives bind it. The two sizes share an allocation size class, so the allocator hands the freed
+     * block straight back; and a write that is not refused stays inside that block.
+     */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("byteStrings")
+    void aBufferReallocatedAtTheFreedAddressBindsSetString(String cls) throws Throwable {
+        Class<?> c = Class.forName(ForeignPathTest.class.getPackageName() + "." + cls);
+        StringWrapper first = makeString(cls, int.class, 100);
+        var address = first.handle;  // an int on a 32-bit target
+        StringWrapper alias = (StringWrapper) c.getConstructor(__NullConstructor_.class)
+                .newInstance(new __NullConstructor_());
+        alias.handle = address;
+        alias.delete_c_object = true;
+        alias.close();  // frees the first buffer; the first wrapper is not told
+        try (StringWrapper second = makeString(cls, int.class, 90)) {
+            assumeTrue(second.handle == address, "the allocator did not hand the freed address back");
+            String text = "x".repeat(99);
+            String refused = assertThrows(IndexOutOfBoundsException.class, () -> second.setString_pS(text))
+                    .getMessage();
+            assertEquals(refused, assertThrows(IndexOutOfBoundsException.class, () -> first.setString(text))
+                    .getMessage());
+            assertEquals("", second.toString_p(), "a refused text changes nothing");
+        } finally {
+            first.handle = 0;  // its buffer is gone: its release must not free the address again
+            first.close();
         }
     }
 
